@@ -20,8 +20,8 @@ struct UrlRecord {
   std::optional<std::string> host;  // serialized host; nullopt is "null"
   std::optional<std::uint16_t> port;
   bool has_opaque_path = false;
-  std::string opaque_path;          // when has_opaque_path
-  std::vector<std::string> path;    // segments otherwise
+  std::string opaque_path;        // when has_opaque_path
+  std::vector<std::string> path;  // segments otherwise
   std::optional<std::string> query;
   std::optional<std::string> fragment;
 
@@ -55,7 +55,11 @@ enum class UrlParserState {
 
 // The basic URL parser. Without `url` a new record is parsed from `input`
 // (against `base` when given). With `url` and `state_override` the record is
-// modified in place; the result then tells whether the override succeeded.
+// modified in place; the result then tells whether the override succeeded: the
+// standard's "return failure" is an error, its plain "return" (which may leave
+// the record unchanged, e.g. a special scheme set to a non-special one) is ok.
+// An error's text is the name of the validation error behind the failure
+// (e.g. "port-out-of-range", "host-missing", "domain-to-ASCII").
 Result<UrlRecord> basic_url_parse(std::string_view input, const UrlRecord* base = nullptr);
 Status basic_url_parse_with_override(std::string_view input, UrlRecord& url,
                                      UrlParserState state_override);
@@ -69,9 +73,11 @@ std::string serialize_origin(const UrlRecord& url);
 
 // Host parser (not special when `is_opaque`); gives the serialized host.
 Result<std::string> parse_host(std::string_view input, bool is_opaque);
-// domain to ASCII (UTS #46 with the standard's settings) for beStrict = false.
+// The standard's domain parser: UTS #46 ToASCII with its settings for `be_strict`.
 Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict = false);
 
+// Whether `scheme` is one of the special schemes (ftp, file, http, https, ws, wss).
+bool is_special_scheme(std::string_view scheme);
 // Default port of a special scheme, if any.
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 
@@ -106,8 +112,8 @@ class ParsedUrl {
   friend std::string_view url_text(const ParsedUrl&);
 
   UrlRecord record_;
-  std::string text_;        // full serialization
-  std::string path_text_;   // serialized path
+  std::string text_;       // full serialization
+  std::string path_text_;  // serialized path
 };
 
 // Parses an absolute address (no base). The error text names the input.
@@ -115,10 +121,10 @@ Result<ParsedUrl> parse_url(std::string_view text);
 // Parses `text` against `base`.
 Result<ParsedUrl> parse_url(std::string_view text, const ParsedUrl& base);
 
-std::string_view url_scheme(const ParsedUrl& url);               // lower case
-std::optional<std::string_view> url_host(const ParsedUrl& url);  // nullopt when no host
-std::string_view url_path(const ParsedUrl& url);                 // serialized path, possibly empty
-std::optional<std::string_view> url_query(const ParsedUrl& url); // without "?"
-std::string_view url_text(const ParsedUrl& url);                 // full serialization
+std::string_view url_scheme(const ParsedUrl& url);                // lower case
+std::optional<std::string_view> url_host(const ParsedUrl& url);   // nullopt when no host
+std::string_view url_path(const ParsedUrl& url);                  // serialized path, possibly empty
+std::optional<std::string_view> url_query(const ParsedUrl& url);  // without "?"
+std::string_view url_text(const ParsedUrl& url);                  // full serialization
 
 }  // namespace velmor
