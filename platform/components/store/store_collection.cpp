@@ -1,0 +1,183 @@
+#include "platform/components/store/store_collection.hpp"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/components/store/confined_files.hpp"
+
+namespace velmor {
+
+struct StoreCollection::OpenStore {
+  StorePath path;
+  JsonValue data;
+  JsonValue defaults;
+  bool auto_save = true;
+  std::uint64_t generation = 0;  // counts changes; guarded by mutex_
+
+  std::mutex write_mutex;                // serialises writes of this store
+  std::uint64_t written_generation = 0;  // the generation on disk; guarded by write_mutex
+};
+
+StoreCollection::StoreCollection(Result<std::filesystem::path> folder,
+                                 std::chrono::milliseconds auto_save_delay)
+    : folder_(std::move(folder)), auto_save_delay_(auto_save_delay) {}
+
+StoreCollection::~StoreCollection() {
+  {
+    std::lock_guard lock(schedule_mutex_);
+    stopping_ = true;
+  }
+  schedule_changed_.notify_all();
+  if (saver_.joinable()) saver_.join();
+}
+
+Result<std::optional<JsonValue>> StoreCollection::read_content(const StorePath& path) {
+  if (!folder_) return folder_.error();
+  auto folder = open_store_folder(*folder_, path, false);
+  if (!folder) return folder.error();
+  if (!*folder) return std::optional<JsonValue>{};
+  auto text = read_confined_file((*folder)->get(), path);
+  if (!text) return text.error();
+  if (!*text) return std::optional<JsonValue>{};
+  JsonValue content = JsonValue::parse(**text, nullptr, false);
+  if (!content.is_object()) {
+    return ErrorValue("store file " + quoted_store_text(path.text) + " does not hold a JSON object");
+  }
+  return std::optional<JsonValue>(std::move(content));
+}
+
+Result<std::shared_ptr<StoreCollection::OpenStore>> StoreCollection::open(
+    std::string_view path, const StoreOptions& options) {
+  auto parsed = parse_store_path(path);
+  if (!parsed) return parsed.error();
+  std::lock_guard lock(mutex_);
+  if (auto it = stores_.find(parsed->text); it != stores_.end()) return it->second;
+
+  auto content = read_content(*parsed);
+  if (!content) return content.error();
+  auto store = std::make_shared<OpenStore>();
+  store->path = std::move(*parsed);
+  store->data = content->value_or(options.defaults);
+  store->generation = content->has_value() ? 0 : 1;  // without a file, not yet on disk
+  store->defaults = options.defaults;
+  store->auto_save = options.auto_save;
+  stores_.emplace(store->path.text, store);
+  return store;
+}
+
+Result<std::string> StoreCollection::load(std::string_view path, const StoreOptions& options) {
+  auto store = open(path, options);
+  if (!store) return store.error();
+  return (*store)->path.text;
+}
+
+Result<std::optional<std::string>> StoreCollection::find(std::string_view path) {
+  auto parsed = parse_store_path(path);
+  if (!parsed) return parsed.error();
+  std::lock_guard lock(mutex_);
+  if (stores_.contains(parsed->text)) return std::optional<std::string>(parsed->text);
+  return std::optional<std::string>{};
+}
+
+Result<JsonValue> StoreCollection::inspect(
+    std::string_view path, const std::function<JsonValue(const JsonValue& data)>& read) {
+  auto store = open(path, StoreOptions{});
+  if (!store) return store.error();
+  std::lock_guard lock(mutex_);
+  return read((*store)->data);
+}
+
+Result<JsonValue> StoreCollection::modify(
+    std::string_view path,
+    const std::function<JsonValue(JsonValue& data, const JsonValue& defaults)>& change) {
+  auto store = open(path, StoreOptions{});
+  if (!store) return store.error();
+  JsonValue answer;
+  bool auto_save = false;
+  {
+    std::lock_guard lock(mutex_);
+    answer = change((*store)->data, (*store)->defaults);
+    ++(*store)->generation;
+    auto_save = (*store)->auto_save;
+  }
+  if (auto_save) schedule_save(*store);
+  return answer;
+}
+
+Status StoreCollection::reload(std::string_view path) {
+  auto store = open(path, StoreOptions{});
+  if (!store) return store.error();
+  OpenStore& s = **store;
+  std::lock_guard write_lock(s.write_mutex);
+  std::lock_guard lock(mutex_);
+  auto content = read_content(s.path);
+  if (!content) return content.error();
+  s.data = content->value_or(s.defaults);
+  ++s.generation;
+  if (content->has_value()) s.written_generation = s.generation;
+  return {};
+}
+
+Status StoreCollection::save(std::string_view path) {
+  auto store = open(path, StoreOptions{});
+  if (!store) return store.error();
+  return write(**store, true);
+}
+
+Status StoreCollection::write(OpenStore& store, bool always) {
+  std::lock_guard write_lock(store.write_mutex);
+  std::string text;
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(mutex_);
+    generation = store.generation;
+    text = store.data.dump(2, ' ', false, JsonValue::error_handler_t::replace);
+  }
+  if (!always && generation == store.written_generation) return {};  // the file is up to date
+  if (!folder_) return folder_.error();
+  auto folder = open_store_folder(*folder_, store.path, true);
+  if (!folder) return folder.error();
+  if (auto written = write_confined_file((*folder)->get(), store.path, text); !written) {
+    return written;
+  }
+  store.written_generation = generation;
+  return {};
+}
+
+void StoreCollection::schedule_save(const std::shared_ptr<OpenStore>& store) {
+  {
+    std::lock_guard lock(schedule_mutex_);
+    if (stopping_) return;
+    due_.try_emplace(store, std::chrono::steady_clock::now() + auto_save_delay_);
+    if (!saver_.joinable()) saver_ = std::thread([this] { run_auto_saves(); });
+  }
+  schedule_changed_.notify_all();
+}
+
+void StoreCollection::run_auto_saves() {
+  std::unique_lock lock(schedule_mutex_);
+  for (;;) {
+    if (due_.empty()) {
+      if (stopping_) return;
+      schedule_changed_.wait(lock);
+      continue;
+    }
+    auto next = due_.begin();
+    for (auto it = due_.begin(); it != due_.end(); ++it) {
+      if (it->second < next->second) next = it;
+    }
+    if (!stopping_ && std::chrono::steady_clock::now() < next->second) {
+      schedule_changed_.wait_until(lock, next->second);
+      continue;
+    }
+    std::shared_ptr<OpenStore> store = next->first;
+    due_.erase(next);
+    lock.unlock();
+    if (auto saved = write(*store, false); !saved) {
+      std::fprintf(stderr, "store save failed: %s\n", saved.error().message().c_str());
+    }
+    lock.lock();
+  }
+}
+
+}  // namespace velmor

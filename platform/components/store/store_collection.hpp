@@ -1,0 +1,77 @@
+#pragma once
+
+// The open key-value stores, kept in memory and saved as one JSON file each
+// below the store folder. Safe to use from any thread.
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/components/store/store_path.hpp"
+#include "platform/core/error.hpp"
+#include "platform/core/json.hpp"
+
+namespace velmor {
+
+struct StoreOptions {
+  JsonValue defaults = JsonValue::object();  // the content without a file, and after reset
+  bool auto_save = true;                     // save shortly after each change
+};
+
+class StoreCollection {
+ public:
+  // `folder` is where the stores live, or why there is none (reported by every call).
+  explicit StoreCollection(Result<std::filesystem::path> folder,
+                           std::chrono::milliseconds auto_save_delay = std::chrono::milliseconds(100));
+  ~StoreCollection();  // writes pending automatic saves
+  StoreCollection(const StoreCollection&) = delete;
+  StoreCollection& operator=(const StoreCollection&) = delete;
+
+  // Opens the store (reading its file) unless it is open; gives its normalised path.
+  Result<std::string> load(std::string_view path, const StoreOptions& options);
+  // The normalised path when the store is open, else none.
+  Result<std::optional<std::string>> find(std::string_view path);
+
+  // Runs `read` on the store's content (opening it with default options first).
+  Result<JsonValue> inspect(std::string_view path,
+                            const std::function<JsonValue(const JsonValue& data)>& read);
+  // Runs `change` on the content; `defaults` are the store's defaults. The
+  // store is saved soon after when it saves automatically.
+  Result<JsonValue> modify(std::string_view path,
+                           const std::function<JsonValue(JsonValue& data, const JsonValue& defaults)>& change);
+
+  // Replaces the content with the file's (or the defaults without a file).
+  Status reload(std::string_view path);
+  // Writes the content to the file now, atomically.
+  Status save(std::string_view path);
+
+ private:
+  struct OpenStore;
+  Result<std::shared_ptr<OpenStore>> open(std::string_view path, const StoreOptions& options);
+  Result<std::optional<JsonValue>> read_content(const StorePath& path);  // none: no file
+  Status write(OpenStore& store, bool always);  // else only when changed since the last write
+  void schedule_save(const std::shared_ptr<OpenStore>& store);
+  void run_auto_saves();
+
+  const Result<std::filesystem::path> folder_;
+  const std::chrono::milliseconds auto_save_delay_;
+
+  std::mutex mutex_;  // the map and every store's content; taken after a store's write_mutex
+  std::map<std::string, std::shared_ptr<OpenStore>> stores_;
+
+  std::mutex schedule_mutex_;
+  std::condition_variable schedule_changed_;
+  std::map<std::shared_ptr<OpenStore>, std::chrono::steady_clock::time_point> due_;
+  bool stopping_ = false;
+  std::thread saver_;  // started with the first automatic save
+};
+
+}  // namespace velmor

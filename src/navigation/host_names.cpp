@@ -1,0 +1,23 @@
+#include "src/navigation/host_names.hpp"
+
+namespace velmor {
+
+std::string normalize_host(std::string_view host) {
+  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  std::string out(host);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool is_proper_subdomain(std::string_view host, std::string_view parent) {
+  return host.size() >= parent.size() + 2 && host.ends_with(parent) &&
+         host[host.size() - parent.size() - 1] == '.';
+}
+
+bool is_inside_domain(std::string_view host, std::string_view domain) {
+  return host == domain || is_proper_subdomain(host, domain);
+}
+
+}  // namespace velmor

@@ -1,0 +1,84 @@
+#include "platform/components/store/store_path.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/components/store/store_folder.hpp"
+
+namespace velmor {
+namespace {
+
+TEST(StorePath, NormalisesRelativePaths) {
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"settings.json", "settings.json"},
+      {"team/state.json", "team/state.json"},
+      {"./a//b/./c.json", "a/b/c.json"},
+      {"a/b/", "a/b"},
+      {"..json", "..json"},
+      {"a/...", "a/..."},
+      {".hidden", ".hidden"},
+  };
+  for (const auto& [input, text] : cases) {
+    auto path = parse_store_path(input);
+    ASSERT_TRUE(path) << input << ": " << path.error().message();
+    EXPECT_EQ(path->text, text);
+  }
+  auto nested = parse_store_path("x/y/z.json");
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(nested->directories, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(nested->file_name, "z.json");
+}
+
+TEST(StorePath, RefusesPathsThatLeaveTheFolder) {
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"", "store path is empty"},
+      {"/etc/passwd", R"(store path "/etc/passwd" is absolute; give a path inside the store folder)"},
+      {"//x", R"(store path "//x" is absolute; give a path inside the store folder)"},
+      {"..", R"(store path ".." leaves the store folder)"},
+      {"../x.json", R"(store path "../x.json" leaves the store folder)"},
+      {"a/../../x.json", R"(store path "a/../../x.json" leaves the store folder)"},
+      {"a/../b.json", R"(store path "a/../b.json" leaves the store folder)"},
+      {"a/..", R"(store path "a/.." leaves the store folder)"},
+      {".", R"(store path "." names no file)"},
+      {"./", R"(store path "./" names no file)"},
+      {std::string_view("a\0b", 3), R"(store path "a\u0000b" holds a NUL character)"},
+  };
+  for (const auto& [input, message] : cases) {
+    auto path = parse_store_path(input);
+    ASSERT_FALSE(path) << input;
+    EXPECT_EQ(path.error().message(), message);
+  }
+}
+
+TEST(StoreDataFolder, FollowsTheXdgDataFolder) {
+  struct Case {
+    const char* data_home;
+    const char* home;
+    std::optional<std::string> folder;
+  };
+  const Case cases[] = {
+      {"/data", "/home/u", "/data/ai.velmor.chat"},
+      {nullptr, "/home/u", "/home/u/.local/share/ai.velmor.chat"},
+      {"", "/home/u", "/home/u/.local/share/ai.velmor.chat"},
+      {"relative/data", "/home/u", "/home/u/.local/share/ai.velmor.chat"},
+      {nullptr, nullptr, std::nullopt},
+      {nullptr, "relative", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto lookup = [&](const char* name) -> const char* {
+      return std::string_view(name) == "XDG_DATA_HOME" ? c.data_home
+             : std::string_view(name) == "HOME"        ? c.home
+                                                       : nullptr;
+    };
+    auto folder = store_data_folder("ai.velmor.chat", lookup);
+    if (c.folder) {
+      ASSERT_TRUE(folder) << folder.error().message();
+      EXPECT_EQ(folder->string(), *c.folder);
+    } else {
+      EXPECT_FALSE(folder);
+    }
+  }
+  EXPECT_FALSE(store_data_folder("../x", [](const char*) { return "/home/u"; }));
+}
+
+}  // namespace
+}  // namespace velmor
