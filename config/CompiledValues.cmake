@@ -1,0 +1,48 @@
+# Checks the VELMOR_* values compiled into the program and writes them as C++
+# string literals into <output>.
+
+function(velmor_require_match name regex what)
+  if(NOT "${${name}}" MATCHES "${regex}")
+    message(FATAL_ERROR "${name} must be ${what}; got \"${${name}}\"")
+  endif()
+endfunction()
+
+# <out> = <value> as a C++ string literal.
+function(velmor_cxx_string_literal out value)
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  string(REPLACE "\n" "\\n" value "${value}")
+  string(REPLACE "\r" "\\r" value "${value}")
+  string(REPLACE "\t" "\\t" value "${value}")
+  set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+function(velmor_write_compiled_values template output)
+  set(origin "^https?://[^/?#@\\\\ ]+$")
+  set(address "^https?://[^/?#@\\\\ ]+(/[^ ]*)?$")
+  set(domain "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$")
+  velmor_require_match(VELMOR_CHAT_ORIGIN "${origin}" "an http(s) origin without path or trailing slash")
+  velmor_require_match(VELMOR_BRIDGE_ORIGIN "${origin}" "an http(s) origin without path or trailing slash")
+  velmor_require_match(VELMOR_DEV_URL "${address}" "an http(s) address")
+  velmor_require_match(VELMOR_UPDATE_ENDPOINT "${address}" "an http(s) address")
+  velmor_require_match(VELMOR_SERVICE_DOMAIN "${domain}" "a domain name")
+  velmor_require_match(VELMOR_SHAREPOINT_DOMAIN "${domain}" "a domain name")
+  velmor_require_match(VELMOR_UPDATE_PUBKEY "^[A-Za-z0-9+/]+=?=?$" "base64 text")
+  string(LENGTH "${VELMOR_UPDATE_PUBKEY}" length)
+  math(EXPR remainder "${length} % 4")
+  if(NOT remainder EQUAL 0)
+    message(FATAL_ERROR "VELMOR_UPDATE_PUBKEY must be padded base64 text (a multiple of 4 characters); got ${length}")
+  endif()
+  if(NOT "${VELMOR_NAVIGATION_SECTION}" STREQUAL "")
+    string(JSON type ERROR_VARIABLE json_error TYPE "${VELMOR_NAVIGATION_SECTION}")
+    if(json_error)
+      message(FATAL_ERROR "VELMOR_NAVIGATION_SECTION must be JSON text: ${json_error}")
+    endif()
+  endif()
+
+  foreach(name CHAT_ORIGIN SERVICE_DOMAIN SHAREPOINT_DOMAIN DEV_URL BRIDGE_ORIGIN UPDATE_ENDPOINT
+               UPDATE_PUBKEY NAVIGATION_SECTION)
+    velmor_cxx_string_literal(VELMOR_${name}_LITERAL "${VELMOR_${name}}")
+  endforeach()
+  configure_file(${template} ${output} @ONLY)
+endfunction()

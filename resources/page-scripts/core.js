@@ -1,0 +1,73 @@
+// The page side of the velmor bridge: window.velmor.call(command, args)
+// returns a Promise for the command's result, rejected with its error text.
+(() => {
+  if (window.velmor) return;
+  const pending = new Map();
+  const handlers = new Map();
+  let nextCall = 1;
+  let nextHandler = 1;
+
+  window.addEventListener('velmor:reply', (event) => {
+    const text = event.detail;
+    if (typeof text !== 'string') return;
+    const cut = text.indexOf('\n');
+    const id = Number(text.slice(0, cut));
+    const waiting = pending.get(id);
+    if (!waiting) return;
+    pending.delete(id);
+    const body = text.slice(cut + 1);
+    if (body[0] === '1') waiting.resolve(JSON.parse(body.slice(1)));
+    else waiting.reject(body.slice(1));
+  });
+
+  window.addEventListener('velmor:event', (event) => {
+    if (typeof event.detail !== 'string') return;
+    const message = JSON.parse(event.detail);
+    const handler = handlers.get(message.handler);
+    if (handler) handler({ event: message.event, id: message.id, payload: message.payload });
+  });
+
+  function call(command, args = {}) {
+    return new Promise((resolve, reject) => {
+      const id = nextCall++;
+      pending.set(id, { resolve, reject });
+      const detail = id + '\n' + String(command) + '\n' + JSON.stringify(args === undefined ? {} : args);
+      window.dispatchEvent(new CustomEvent('velmor:call', { detail }));
+    });
+  }
+
+  // Resolves with a function that removes the listener.
+  async function listen(event, handler) {
+    const number = nextHandler++;
+    handlers.set(number, handler);
+    let eventId;
+    try {
+      eventId = await call('plugin:event|listen', { event, handler: number });
+    } catch (error) {
+      handlers.delete(number);
+      throw error;
+    }
+    return () => {
+      handlers.delete(number);
+      return call('plugin:event|unlisten', { event, eventId });
+    };
+  }
+
+  async function once(event, handler) {
+    const unlisten = await listen(event, (message) => {
+      unlisten();
+      handler(message);
+    });
+    return unlisten;
+  }
+
+  const emit = (event, payload) => call('plugin:event|emit', { event, payload });
+  const emitTo = (target, event, payload) => call('plugin:event|emit_to', { target, event, payload });
+
+  Object.defineProperty(window, 'velmor', {
+    value: { call, event: { listen, once, emit, emitTo } },
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();
