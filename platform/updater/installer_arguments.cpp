@@ -3,8 +3,6 @@
 #include "platform/updater/text_helpers.hpp"
 
 namespace velmor {
-namespace {}  // namespace
-
 std::string quote_installer_argument(std::string_view argument) {
   const bool quote = argument.empty() || argument.find_first_of(" \t/") != std::string_view::npos;
   std::string out;

@@ -57,10 +57,17 @@ int launch_installer(const std::string& file, std::string_view parameters) {
 
   // posix_spawn reports a failed exec to the caller; a name without a slash is
   // searched on PATH, like the shell's search for a bare program name.
-  pid_t child = 0;
-  const int error = file.find('/') == std::string::npos
-                        ? posix_spawnp(&child, file.c_str(), nullptr, nullptr, argv.data(), environ)
-                        : posix_spawn(&child, file.c_str(), nullptr, nullptr, argv.data(), environ);
+  // The installer outlives this process and gets none of its open files.
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return 8;
+  int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (error == 0) {
+    pid_t child = 0;
+    error = file.find('/') == std::string::npos
+                ? posix_spawnp(&child, file.c_str(), &actions, nullptr, argv.data(), environ)
+                : posix_spawn(&child, file.c_str(), &actions, nullptr, argv.data(), environ);
+  }
+  posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return result_for_errno(error, file);
   return kStarted;
 }

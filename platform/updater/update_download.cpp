@@ -7,36 +7,6 @@
 namespace velmor {
 namespace {
 
-// Reason phrases for responses that carry none (HTTP/2).
-std::string_view standard_reason(int status) {
-  switch (status) {
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 408:
-      return "Request Timeout";
-    case 410:
-      return "Gone";
-    case 429:
-      return "Too Many Requests";
-    case 500:
-      return "Internal Server Error";
-    case 502:
-      return "Bad Gateway";
-    case 503:
-      return "Service Unavailable";
-    case 504:
-      return "Gateway Timeout";
-    default:
-      return "";
-  }
-}
-
 // A plain decimal Content-Length (one leading '+' allowed).
 std::optional<std::size_t> content_length(const HttpResponse& response) {
   auto value = response_header(response, "Content-Length");
@@ -66,8 +36,7 @@ Task<Result<PackageBuffer>> updater_download(const AvailableUpdate& update) {
   if (!response) co_return response.error();
   const int status = response->status();
   if (status < 200 || status > 299) {
-    std::string_view reason = response->reason();
-    if (reason.empty()) reason = standard_reason(status);
+    const std::string_view reason = response->reason();
     std::string text = "Download request failed with status: " + std::to_string(status);
     if (!reason.empty()) text.append(" ").append(reason);
     co_return ErrorValue(std::move(text));

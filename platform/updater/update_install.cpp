@@ -95,6 +95,14 @@ Status updater_install(const AvailableUpdate& update, std::span<const std::uint8
     auto found = find_installer(*folder);
     if (!found) return found.error();
     installer = std::move(*found);
+    // Archives made on Windows record no permission to run the file.
+    if (installer.kind == PackageKind::installer_exe) {
+      std::error_code error;
+      std::filesystem::permissions(installer.path, std::filesystem::perms::owner_exec,
+                                   std::filesystem::perm_options::add, error);
+      if (error)
+        return ErrorValue("cannot prepare " + installer.path.string() + ": " + error.message());
+    }
   } else {
     const std::string extension = *kind == PackageKind::msi ? ".msi" : ".exe";
     installer = Installer{

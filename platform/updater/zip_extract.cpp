@@ -51,8 +51,6 @@ Result<std::vector<std::string>> safe_components(std::string_view name) {
     const std::string_view part =
         name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (part == "..") return entry_error(name, "names with \"..\" components are not extracted");
-    if (part.find('\0') != std::string_view::npos)
-      return entry_error(name, "the name holds a NUL byte");
     if (!part.empty() && part != ".") components.emplace_back(part);
     if (end == std::string_view::npos) break;
     start = end + 1;

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/locale/preferred_ui_language.hpp"
 #include "platform/message_box/message_box.hpp"
 #include "platform/updater/text_helpers.hpp"
 #include "platform/updater/updater.hpp"
-#include "src/updater/preferred_ui_language.hpp"
 #include "src/updater/update_prompt_texts.hpp"
 
 namespace velmor {

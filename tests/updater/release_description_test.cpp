@@ -85,6 +85,33 @@ TEST(ReleaseDescription, PlatformEntryNeedsUrlAndSignature) {
                    .ok());
 }
 
+TEST(ReleaseDescription, PlatformEntryUrlMustBeAbsolute) {
+  for (const char* url : {"/desktop/velmor.zip", "velmor.zip", ""}) {
+    const JsonValue entry = {{"url", url}, {"signature", "s"}};
+    EXPECT_FALSE(
+        read_release_description(release_with({{"platforms", {{"windows-x86_64", entry}}}})).ok())
+        << url;
+  }
+}
+
+// Unknown members are ignored, and with "platforms" the top-level url and
+// signature are not read at all.
+TEST(ReleaseDescription, IgnoresOtherMembersAndTheTopLevelEntryBesidePlatforms) {
+  const JsonValue entry = {
+      {"url", "https://example.test/a.zip"}, {"signature", "s"}, {"size", 12}, {"extra", {1, 2}}};
+  auto release =
+      read_release_description(release_with({{"url", "not a url"},
+                                             {"signature", 7},
+                                             {"channel", "stable"},
+                                             {"mandatory", true},
+                                             {"platforms", {{"windows-x86_64", entry}}}}));
+  ASSERT_TRUE(release.ok()) << release.error().message();
+  auto chosen = choose_platform(*release, platform_candidate_keys("windows", "x86_64", "nsis"));
+  ASSERT_TRUE(chosen.ok());
+  EXPECT_EQ(chosen->url, "https://example.test/a.zip");
+  EXPECT_EQ(chosen->signature, "s");
+}
+
 TEST(ReleaseDescription, PlatformKeyTable) {
   const auto entry = [](const char* name) {
     return JsonValue{{"url", std::string("https://example.test/") + name}, {"signature", name}};

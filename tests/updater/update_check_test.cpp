@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -100,6 +102,21 @@ TEST_F(UpdateCheck, FillsPlaceholdersAndSendsItsHeaders) {
   EXPECT_EQ(seen.get_header_value("User-Agent"), updater_user_agent());
   EXPECT_EQ(updater_user_agent(), "velmor-updater/1.2.0");
   EXPECT_EQ(seen.get_header_value("Accept"), "application/json");
+}
+
+TEST_F(UpdateCheck, KeepsAnAcceptHeaderOfItsHeaderSet) {
+  std::vector<std::string> accepts;
+  https_.server().Get("/latest.json",
+                      [&](const httplib::Request& request, httplib::Response& response) {
+                        accepts.push_back(request.get_header_value("Accept"));
+                        response.status = 204;
+                      });
+  start();
+  set_endpoints({https_.url("/latest.json")});
+  client_.headers = {{"accept", "application/vnd.velmor+json"}, {"X-\xC3\xA9", "v"}};
+  auto result = check();
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  EXPECT_EQ(accepts, std::vector<std::string>{"application/vnd.velmor+json"});
 }
 
 TEST_F(UpdateCheck, OffersOnlyStrictlyGreaterVersions) {
@@ -274,6 +291,32 @@ TEST_F(UpdateDownload, StatusAndTimeoutFailures) {
   auto stalled = download(slow);
   ASSERT_FALSE(stalled.ok());
   EXPECT_EQ(stalled.error().kind(), ErrorKind::timed_out) << stalled.error().message();
+}
+
+// The status text names the code and its reason phrase, also when the status
+// line carries none.
+TEST_F(UpdateDownload, StatusTextWithAndWithoutAReasonPhrase) {
+  const struct {
+    std::string status_line;
+    std::string message;
+  } cases[] = {
+      {"HTTP/1.1 404 Not Found", "Download request failed with status: 404 Not Found"},
+      {"HTTP/1.1 405", "Download request failed with status: 405 Method Not Allowed"},
+      {"HTTP/1.1 416 ", "Download request failed with status: 416 Range Not Satisfiable"},
+      {"HTTP/1.1 599", "Download request failed with status: 599"},
+  };
+  for (const auto& c : cases) {
+    testing::RawTcpServer server([line = c.status_line](int socket) {
+      testing::read_request_head(socket);
+      const std::string head = line + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      ::send(socket, head.data(), head.size(), MSG_NOSIGNAL);
+      ::close(socket);
+    });
+    AvailableUpdate failing = update(server.url("/package"), package_);
+    auto result = download(failing);
+    ASSERT_FALSE(result.ok()) << c.status_line;
+    EXPECT_EQ(result.error().message(), c.message);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/updater/updater.hpp"
@@ -83,9 +84,10 @@ class UpdateInstall : public ::testing::Test {
   }
 
   // Runs the installation in a child process, since a started installer ends it.
-  int install_in_child(std::string_view package) {
+  int install_in_child(std::string_view package, const std::function<void()>& before = {}) {
     const pid_t child = fork();
     if (child == 0) {
+      if (before) before();
       const Status status = updater_install(update_, as_bytes(package));
       if (!status.ok())
         test::write_file(folder_.path() / "install-error", status.error().message());
@@ -133,6 +135,46 @@ TEST_F(UpdateInstall, ZipInstallerStartsWithItsArgumentsAndTheProcessEnds) {
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_EQ(folders[0].filename().string().size(), std::string("velmor-1.3.0-updater-").size() + 6);
   EXPECT_TRUE(fs::exists(folders[0] / "sub" / "inner.exe"));
+}
+
+// An archive made on Windows records DOS attributes only; its installer
+// still starts.
+TEST_F(UpdateInstall, ZipInstallerWithoutUnixPermissionsStarts) {
+  const fs::path marker = folder_.path() / "marker";
+  const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker.string() + "'\n";
+  const fs::path path = folder_.path() / "windows.zip";
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+  ASSERT_NE(archive, nullptr);
+  zip_source_t* source = zip_source_buffer(archive, script.data(), script.size(), 0);
+  const zip_int64_t index = zip_file_add(archive, "setup.exe", source, ZIP_FL_ENC_UTF_8);
+  ASSERT_GE(index, 0);
+  zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_DOS,
+                                   0x20);
+  ASSERT_EQ(zip_close(archive), 0);
+  const std::string package = test::read_file(path);
+  sign(package);
+  update_.config.install_mode = InstallMode::basic_ui;
+
+  EXPECT_EQ(install_in_child(package), 0) << test::read_file(folder_.path() / "install-error");
+  EXPECT_EQ(wait_for_file(marker), "/UPDATE\n/ARGS\n--minimized\na b\n");
+}
+
+TEST_F(UpdateInstall, TheInstallerInheritsNoOpenFiles) {
+  const fs::path marker = folder_.path() / "marker";
+  const std::string script =
+      "#!/bin/sh\nif [ -e /proc/$$/fd/17 ]; then echo inherited; else echo "
+      "closed; fi > '" +
+      marker.string() + "'\n";
+  const std::string package = make_zip(folder_.path(), {{"setup.exe", script, S_IFREG | 0755}});
+  sign(package);
+
+  const int exit_code = install_in_child(package, [] {
+    int ends[2];
+    if (pipe(ends) == 0) dup2(ends[0], 17);
+  });
+  EXPECT_EQ(exit_code, 0) << test::read_file(folder_.path() / "install-error");
+  EXPECT_EQ(wait_for_file(marker), "closed\n");
 }
 
 TEST_F(UpdateInstall, MsiStartsTheInstallerProgramUnderSystemRoot) {

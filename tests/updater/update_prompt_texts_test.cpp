@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "src/updater/preferred_ui_language.hpp"
+#include "platform/locale/preferred_ui_language.hpp"
 
 namespace velmor {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/updater/preferred_ui_language.hpp"
+#include "platform/locale/preferred_ui_language.hpp"
 
 #include <cstdlib>
 #include <string_view>
