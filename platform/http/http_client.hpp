@@ -36,6 +36,8 @@ class HttpResponse {
   std::string_view reason() const;  // reason phrase, e.g. "Not Found"
   // A header's value by case-insensitive name; the first occurrence.
   std::optional<std::string_view> header(std::string_view name) const;
+  // The final address after redirects, without its query and fragment.
+  std::string_view url() const;
 
   struct Impl;
   explicit HttpResponse(std::unique_ptr<Impl> impl);

@@ -30,6 +30,7 @@ class TaskRuntime {
  private:
   struct State;
   std::unique_ptr<State> state_;
+  friend void spawn_task(TaskRuntime& runtime, Task<void> task);
 };
 
 // Runs `task` on the runtime; nobody joins it.

@@ -1,0 +1,92 @@
+#include "platform/fs/file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velmor {
+
+namespace {
+
+ErrorKind kind_of_errno(int error) {
+  switch (error) {
+    case EEXIST: return ErrorKind::already_exists;
+    case ENOENT: return ErrorKind::not_found;
+    case EACCES:
+    case EPERM: return ErrorKind::permission_denied;
+    default: return ErrorKind::other;
+  }
+}
+
+ErrorValue errno_error(std::string_view what, const std::filesystem::path& path, int error) {
+  return ErrorValue(std::string(what) + " " + path.string() + ": " + std::strerror(error),
+                    kind_of_errno(error));
+}
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Result<File> create_new_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno_error("cannot create", path, errno);
+  return File(fd);
+}
+
+Status write_all(File& file, std::string_view data) {
+  // Moderate slices keep the page cache's write-back throttling smooth;
+  // single writes of megabytes stream markedly slower.
+  constexpr std::size_t slice = 64 * 1024;
+  while (!data.empty()) {
+    ssize_t written = ::write(file.fd(), data.data(), std::min(data.size(), slice));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      return ErrorValue(std::string("cannot write the file: ") + std::strerror(error), kind_of_errno(error));
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+Status remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return errno_error("cannot remove", path, errno);
+  return {};
+}
+
+std::filesystem::path join_path(const std::filesystem::path& folder, std::string_view name) {
+  return folder / std::filesystem::path(std::string(name));
+}
+
+void print_error_line(std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 1);
+  line.append(text);
+  line.push_back('\n');
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace velmor

@@ -1,0 +1,209 @@
+#include "platform/http/http_client.hpp"
+
+#include <asio/async_result.hpp>
+#include <asio/use_awaitable.hpp>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "platform/http/http_transfer.hpp"
+
+namespace velmor {
+
+struct HttpResponse::Impl {
+  Impl(std::shared_ptr<HttpTransfer> t, HttpHead h) : transfer(std::move(t)), head(std::move(h)) {}
+  ~Impl() { cancel_transfer(transfer); }
+
+  std::shared_ptr<HttpTransfer> transfer;
+  HttpHead head;
+};
+
+HttpResponse::HttpResponse(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpResponse::~HttpResponse() = default;
+HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
+HttpResponse& HttpResponse::operator=(HttpResponse&&) noexcept = default;
+
+int HttpResponse::status() const { return impl_->head.status; }
+
+namespace {
+
+std::string_view canonical_reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 410: return "Gone";
+    case 413: return "Payload Too Large";
+    case 416: return "Range Not Satisfiable";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return {};
+  }
+}
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::optional<std::string> read_file(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+// The system's trusted certificates plus those of the file SSL_CERT_FILE
+// names, when it names one.
+std::optional<std::string> combined_ca_bundle(CURL* easy) {
+  const char* extra = std::getenv("SSL_CERT_FILE");
+  struct stat info {};
+  if (!extra || !*extra || ::stat(extra, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::optional<std::string> added = read_file(extra);
+  if (!added) return std::nullopt;
+  std::string bundle;
+  char* system_bundle = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_CAINFO, &system_bundle);
+  if (system_bundle) {
+    if (auto system = read_file(system_bundle)) bundle = std::move(*system);
+  }
+  bundle += '\n';
+  bundle += *added;
+  return bundle;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* transfer) {
+  return static_cast<HttpTransfer*>(transfer)->on_header(data, size * count);
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* transfer) {
+  return static_cast<HttpTransfer*>(transfer)->on_body(data, size * count);
+}
+
+int on_request_start(void* transfer, char*, char*, int, int) {
+  static_cast<HttpTransfer*>(transfer)->on_request_start();
+  return CURL_PREREQFUNC_OK;
+}
+
+Result<std::shared_ptr<HttpTransfer>> make_transfer(const HttpClientSettings& settings, std::string url) {
+  auto transfer = std::make_shared<HttpTransfer>(std::move(url), settings.read_timeout);
+  CURL* easy = transfer->easy();
+  if (!easy) return ErrorValue("cannot create an HTTP transfer");
+
+  curl_easy_setopt(easy, CURLOPT_URL, transfer->url().c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer());
+  if (settings.connect_timeout) {
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
+  }
+  if (settings.total_timeout) {
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout->count()));
+  }
+  if (!settings.user_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent.c_str());
+  for (const auto& [name, value] : settings.headers) {
+    transfer->header_list() = curl_slist_append(transfer->header_list(), (name + ": " + value).c_str());
+  }
+  if (transfer->header_list()) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list());
+  if (auto bundle = combined_ca_bundle(easy)) {
+    curl_blob blob{bundle->data(), bundle->size(), CURL_BLOB_COPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  }
+
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_request_start);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
+  return transfer;
+}
+
+Task<Result<HttpHead>> response_head(std::shared_ptr<HttpTransfer> transfer) {
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpHead>)>(
+      [transfer](auto handler) {
+        transfer->wait_head(Completion<Result<HttpHead>>(std::move(handler)));
+        start_transfer(transfer);
+      },
+      asio::use_awaitable);
+}
+
+}  // namespace
+
+std::string_view HttpResponse::reason() const {
+  if (!impl_->head.reason.empty()) return impl_->head.reason;
+  return canonical_reason(impl_->head.status);
+}
+
+std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
+  for (const auto& [key, value] : impl_->head.headers) {
+    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
+  }
+  return std::nullopt;
+}
+
+std::string_view HttpResponse::url() const { return impl_->head.url; }
+
+Result<HttpClient> http_client_new(HttpClientSettings settings) {
+  init_curl_once();
+  return HttpClient(std::move(settings));
+}
+
+Task<Result<HttpResponse>> http_get(const HttpClient& client, const ParsedUrl& url) {
+  init_curl_once();
+  auto transfer = make_transfer(client.settings(), std::string(url_text(url)));
+  if (!transfer) co_return transfer.error();
+  auto head = co_await response_head(*transfer);
+  if (!head) co_return head.error();
+  co_return HttpResponse(std::make_unique<HttpResponse::Impl>(std::move(*transfer), std::move(*head)));
+}
+
+Status check_http_status(const HttpResponse& response) {
+  int status = response.status();
+  if (status < 400 || status > 599) return {};
+  std::string_view reason = canonical_reason(status);
+  if (reason.empty()) reason = response.reason();
+  std::string text = std::string("HTTP status ") + (status < 500 ? "client error (" : "server error (") +
+                     std::to_string(status) + (reason.empty() ? "" : " ") + std::string(reason) + ") for url (" +
+                     std::string(response.url()) + ")";
+  return ErrorValue(std::move(text));
+}
+
+std::optional<std::string_view> response_header(const HttpResponse& response, std::string_view name) {
+  return response.header(name);
+}
+
+Task<Result<std::optional<std::string>>> next_body_chunk(HttpResponse& response) {
+  std::shared_ptr<HttpTransfer> transfer = response.impl_->transfer;
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(BodyChunk)>(
+      [transfer](auto handler) { transfer->take_chunk(Completion<BodyChunk>(std::move(handler))); },
+      asio::use_awaitable);
+}
+
+}  // namespace velmor

@@ -1,0 +1,17 @@
+#pragma once
+
+// Addresses in error texts: a signed link carries its signature in the query,
+// so texts show addresses without query and fragment.
+
+#include <string>
+#include <string_view>
+
+namespace velmor {
+
+// `url` without its query and fragment.
+std::string url_without_query(std::string_view url);
+
+// `text` with every occurrence of `url`'s query (and fragment) removed.
+std::string redact_url_query(std::string text, std::string_view url);
+
+}  // namespace velmor

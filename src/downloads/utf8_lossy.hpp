@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmor {
+
+// `bytes` as UTF-8 text, each invalid sequence (maximal subpart) replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace velmor

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/http/http_client.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace velmor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempDir;
+using testing::TestCertificate;
+using testing::TestHttpServer;
+
+// Trusted through SSL_CERT_FILE; set before the first transfer.
+TempDir* certificate_dir = nullptr;
+TestCertificate trusted_certificate;
+
+class TrustEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    certificate_dir = new TempDir();
+    trusted_certificate = TestCertificate::make(certificate_dir->path());
+    ::setenv("SSL_CERT_FILE", trusted_certificate.cert_file.c_str(), 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  }
+  void TearDown() override { delete certificate_dir; }
+};
+const auto* const trust_environment = ::testing::AddGlobalTestEnvironment(new TrustEnvironment);
+
+template <class T>
+T run_blocking(Task<T> task) {
+  TaskRuntime runtime(2);
+  std::optional<T> out;
+  spawn_task(runtime, [](Task<T> t, std::optional<T>& result) -> Task<void> {
+    result.emplace(co_await std::move(t));
+  }(std::move(task), out));
+  runtime.wait_idle();
+  return std::move(*out);
+}
+
+struct Fetched {
+  int status = 0;
+  std::string reason;
+  std::string url;
+  std::optional<std::string> header;
+  std::string body;
+  std::size_t largest_chunk = 0;
+  std::optional<ErrorValue> error;  // from http_get or from the body
+  bool failed_in_body = false;
+};
+
+Task<Fetched> fetch(std::string address, HttpClientSettings settings, std::string header_name = "X-Test",
+                    std::chrono::milliseconds pause_between_chunks = 0ms) {
+  Fetched fetched;
+  auto client = http_client_new(std::move(settings));
+  auto url = parse_url(address);
+  if (!url) throw std::runtime_error(url.error().message());
+  auto response = co_await http_get(*client, *url);
+  if (!response) {
+    fetched.error = response.error();
+    co_return fetched;
+  }
+  fetched.status = response->status();
+  fetched.reason = std::string(response->reason());
+  fetched.url = std::string(response->url());
+  if (auto value = response_header(*response, header_name)) fetched.header = std::string(*value);
+  if (auto status = check_http_status(*response); !status) {
+    fetched.error = status.error();
+    co_return fetched;
+  }
+  for (;;) {
+    auto chunk = co_await next_body_chunk(*response);
+    if (!chunk) {
+      fetched.error = chunk.error();
+      fetched.failed_in_body = true;
+      co_return fetched;
+    }
+    if (!*chunk) co_return fetched;
+    fetched.largest_chunk = std::max(fetched.largest_chunk, (*chunk)->size());
+    fetched.body += **chunk;
+    if (pause_between_chunks > 0ms) co_await sleep_for(pause_between_chunks);
+  }
+}
+
+std::string pattern(std::size_t size) {
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7919) >> 5);
+  return data;
+}
+
+// Lets a stalled handler go once the test has seen what it needs.
+struct Gate {
+  std::atomic<bool> open = false;
+  void wait() const {
+    for (int i = 0; i < 500 && !open; ++i) std::this_thread::sleep_for(10ms);
+  }
+};
+
+TEST(HttpClient, StreamsTheBodyInBoundedChunksWithStatusAndHeaders) {
+  const std::string body = pattern(8 << 20);
+  TestHttpServer server;
+  server.server().Get("/file", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_header("x-test", "value 1");
+    response.set_content(body, "application/octet-stream");
+  });
+  server.start();
+
+  // The reader is slower than loopback, so unread data piles up in front of it.
+  Fetched fetched = run_blocking(fetch(server.url("/file?sig=abc"), {}, "X-TEST", 20ms));
+  ASSERT_FALSE(fetched.error) << fetched.error->message();
+  EXPECT_EQ(fetched.status, 200);
+  EXPECT_EQ(fetched.reason, "OK");
+  EXPECT_EQ(fetched.header, "value 1");
+  EXPECT_EQ(fetched.url, server.url("/file"));
+  EXPECT_TRUE(fetched.body == body);
+  EXPECT_LE(fetched.largest_chunk, 2u << 20);
+}
+
+TEST(HttpClient, StatusFromFourHundredToFiveHundredNinetyNineFails) {
+  TestHttpServer server;
+  server.server().Get(R"(/status/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+    response.status = std::stoi(request.matches[1]);
+    response.set_content("denied", "text/plain");
+  });
+  server.start();
+
+  struct Case {
+    int status;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {200, std::nullopt},
+      {399, std::nullopt},
+      {400, "HTTP status client error (400 Bad Request) for url (" + server.url("/status/400") + ")"},
+      {403, "HTTP status client error (403 Forbidden) for url (" + server.url("/status/403") + ")"},
+      {404, "HTTP status client error (404 Not Found) for url (" + server.url("/status/404") + ")"},
+      {500, "HTTP status server error (500 Internal Server Error) for url (" + server.url("/status/500") + ")"},
+      {599, "HTTP status server error (599 Internal Server Error) for url (" + server.url("/status/599") + ")"},
+      {600, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    std::string path = "/status/" + std::to_string(c.status);
+    Fetched fetched = run_blocking(fetch(server.url(path + "?sig=secret#part"), {}));
+    EXPECT_EQ(fetched.status, c.status);
+    if (c.error) {
+      ASSERT_TRUE(fetched.error);
+      EXPECT_EQ(fetched.error->message(), *c.error);
+    } else {
+      EXPECT_FALSE(fetched.error);
+      EXPECT_EQ(fetched.body, "denied");
+    }
+  }
+}
+
+TEST(HttpClient, RefusedConnectionIsAnErrorWithoutTheQuery) {
+  std::string address = "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/api/files/x?sig=secret";
+  Fetched fetched = run_blocking(fetch(address, {}));
+  ASSERT_TRUE(fetched.error);
+  EXPECT_TRUE(fetched.error->message().starts_with("error sending request for url (http://127.0.0.1:"))
+      << fetched.error->message();
+  EXPECT_EQ(fetched.error->message().find("secret"), std::string::npos);
+}
+
+TEST(HttpClient, ConnectTimeOutEndsAnUnansweredConnection) {
+  testing::SilentListener listener;
+  HttpClientSettings settings;
+  settings.connect_timeout = 300ms;
+  settings.read_timeout = 5s;  // bounds the test should a connection get through
+  Fetched fetched = run_blocking(fetch(listener.url("/api/files/x?sig=secret"), settings));
+  ASSERT_TRUE(fetched.error);
+  EXPECT_EQ(fetched.error->kind(), ErrorKind::timed_out);
+  EXPECT_TRUE(fetched.error->message().starts_with("error sending request for url (" + listener.url("/api/files/x") +
+                                                   "): "))
+      << fetched.error->message();
+}
+
+TEST(HttpClient, FollowsRedirectsUpToTen) {
+  TestHttpServer server;
+  server.server().Get(R"(/hop/(\d+))", [&](const httplib::Request& request, httplib::Response& response) {
+    int left = std::stoi(request.matches[1]);
+    if (left == 0) {
+      response.set_content("arrived", "text/plain");
+    } else {
+      response.set_redirect("/hop/" + std::to_string(left - 1) + "?sig=next", left % 2 ? 302 : 307);
+    }
+  });
+  server.server().Get("/to-ftp", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("ftp://127.0.0.1/file");
+  });
+  server.start();
+
+  Fetched ten = run_blocking(fetch(server.url("/hop/10"), {}));
+  ASSERT_FALSE(ten.error) << ten.error->message();
+  EXPECT_EQ(ten.body, "arrived");
+  EXPECT_EQ(ten.url, server.url("/hop/0"));
+
+  Fetched eleven = run_blocking(fetch(server.url("/hop/11"), {}));
+  ASSERT_TRUE(eleven.error);
+  EXPECT_EQ(eleven.error->message().find("sig=next"), std::string::npos) << eleven.error->message();
+
+  Fetched ftp = run_blocking(fetch(server.url("/to-ftp"), {}));
+  EXPECT_TRUE(ftp.error);
+}
+
+TEST(HttpClient, TrustsCertificatesOfSslCertFile) {
+  TestHttpServer trusted(trusted_certificate);
+  trusted.server().Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("over tls", "text/plain");
+  });
+  trusted.start();
+  Fetched fetched = run_blocking(fetch(trusted.url("/hello"), {}));
+  ASSERT_FALSE(fetched.error) << fetched.error->message();
+  EXPECT_EQ(fetched.body, "over tls");
+
+  TempDir other_dir;
+  TestHttpServer untrusted(TestCertificate::make(other_dir.path()));
+  untrusted.server().Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("over tls", "text/plain");
+  });
+  untrusted.start();
+  Fetched refused = run_blocking(fetch(untrusted.url("/hello?sig=secret"), {}));
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(refused.error->message().find("secret"), std::string::npos);
+}
+
+TEST(HttpClient, ReadTimeOutEndsAStalledBody) {
+  Gate gate;
+  TestHttpServer server;
+  server.server().Get("/stall", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(1 << 20, "application/octet-stream",
+                                  [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                    if (offset > 0) {
+                                      gate.wait();
+                                      return false;
+                                    }
+                                    std::string part(64 << 10, 'x');
+                                    sink.write(part.data(), part.size());
+                                    return true;
+                                  });
+  });
+  server.start();
+
+  HttpClientSettings settings;
+  settings.read_timeout = 300ms;
+  Fetched fetched = run_blocking(fetch(server.url("/stall?sig=secret"), settings));
+  gate.open = true;
+  ASSERT_TRUE(fetched.error);
+  EXPECT_TRUE(fetched.failed_in_body);
+  EXPECT_EQ(fetched.error->kind(), ErrorKind::timed_out);
+  EXPECT_EQ(fetched.body.size(), 64u << 10);
+  EXPECT_EQ(fetched.error->message().find("secret"), std::string::npos);
+}
+
+TEST(HttpClient, ReadTimeOutAlsoBoundsTheWaitForTheHead) {
+  Gate gate;
+  TestHttpServer server;
+  server.server().Get("/slow-head", [&](const httplib::Request&, httplib::Response& response) {
+    gate.wait();
+    response.set_content("late", "text/plain");
+  });
+  server.start();
+
+  HttpClientSettings settings;
+  settings.read_timeout = 300ms;
+  Fetched fetched = run_blocking(fetch(server.url("/slow-head"), settings));
+  gate.open = true;
+  ASSERT_TRUE(fetched.error);
+  EXPECT_FALSE(fetched.failed_in_body);
+  EXPECT_EQ(fetched.error->kind(), ErrorKind::timed_out);
+}
+
+// Data every 100 ms for a second: each wait is shorter than the read time-out,
+// the whole transfer is much longer.
+void serve_drip(TestHttpServer& server) {
+  server.server().Get("/drip", [](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= 10) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(100ms);
+      sink.write("d", 1);
+      return true;
+    });
+  });
+  server.start();
+}
+
+TEST(HttpClient, ReadTimeOutRestartsAfterEveryRead) {
+  TestHttpServer server;
+  serve_drip(server);
+  HttpClientSettings settings;
+  settings.read_timeout = 400ms;
+  Fetched fetched = run_blocking(fetch(server.url("/drip"), settings));
+  ASSERT_FALSE(fetched.error) << fetched.error->message();
+  EXPECT_EQ(fetched.body, "dddddddddd");
+}
+
+TEST(HttpClient, TotalTimeOutBoundsTheWholeTransfer) {
+  TestHttpServer server;
+  serve_drip(server);
+  HttpClientSettings settings;
+  settings.total_timeout = 350ms;
+  Fetched fetched = run_blocking(fetch(server.url("/drip"), settings));
+  ASSERT_TRUE(fetched.error);
+  EXPECT_EQ(fetched.error->kind(), ErrorKind::timed_out);
+}
+
+TEST(HttpClient, TruncatedBodyIsAnError) {
+  testing::RawTcpServer server([](int socket) {
+    testing::read_request_head(socket);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 'y');
+    ::send(socket, head.data(), head.size(), MSG_NOSIGNAL);
+    ::close(socket);
+  });
+  Fetched fetched = run_blocking(fetch(server.url("/cut?sig=secret"), {}));
+  ASSERT_TRUE(fetched.error);
+  EXPECT_TRUE(fetched.failed_in_body);
+  EXPECT_TRUE(fetched.error->message().starts_with("error reading the response body for url (" +
+                                                   server.url("/cut") + "): "))
+      << fetched.error->message();
+}
+
+}  // namespace
+}  // namespace velmor
