@@ -2,13 +2,17 @@
 
 namespace velmor {
 
-std::string normalize_host(std::string_view host) {
-  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
-  std::string out(host);
+std::string ascii_lowercase(std::string_view text) {
+  std::string out(text);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
+}
+
+std::string normalize_host(std::string_view host) {
+  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  return ascii_lowercase(host);
 }
 
 bool is_proper_subdomain(std::string_view host, std::string_view parent) {

@@ -5,6 +5,9 @@
 
 namespace velmor {
 
+// `text` with its ASCII letters lowered; other bytes stay as they are.
+std::string ascii_lowercase(std::string_view text);
+
 // `host` without one trailing "." and with its ASCII letters lowered.
 std::string normalize_host(std::string_view host);
 

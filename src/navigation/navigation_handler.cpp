@@ -3,29 +3,18 @@
 #include <utility>
 
 #include "platform/opener/opener.hpp"
+#include "src/navigation/host_names.hpp"
 
 namespace velmor {
 
 namespace {
 
 bool is_web_scheme(std::string_view scheme) {
-  auto equals_ignoring_case = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      char c = a[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != b[i]) return false;
-    }
-    return true;
-  };
-  return equals_ignoring_case(scheme, "http") || equals_ignoring_case(scheme, "https");
+  const std::string lowered = ascii_lowercase(scheme);
+  return lowered == "http" || lowered == "https";
 }
 
 }  // namespace
-
-bool NavigationHandler::operator()(const ParsedUrl& url) const {
-  return navigation_guard_allows(*this, url);
-}
 
 bool navigation_guard_allows(const NavigationHandler& handler, const ParsedUrl& url) {
   const auto host = url_host(url);

@@ -11,8 +11,6 @@ namespace velmor {
 struct NavigationHandler {
   ApplicationHandle app;
   NavigationGuard guard;
-
-  bool operator()(const ParsedUrl& url) const;
 };
 
 // True lets the navigation proceed. A guarded host that no rule allows is

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -57,19 +58,23 @@ TEST(PreferredLocaleTag, TakesTheFirstSetVariableInOrder) {
       {{{"LANG", "de_DE"}, {"LANGUAGE", ":en"}}, "de-DE"},
       {{{"LANG", "de_DE"}, {"LC_ALL", ""}}, "de-DE"},
       {{{"LANG", "de_DE"}, {"LC_ALL", "C"}}, "de-DE"},
-      {{{"LANG", "de_DE"}, {"LC_MESSAGES", "C.UTF-8"}, {"LANGUAGE", "POSIX"}}, "de-DE"},
+      {{{"LANG", "de_DE"}, {"LC_MESSAGES", "fr_FR"}, {"LANGUAGE", "POSIX"}}, "fr-FR"},
+      // The first set variable decides, as for the updater's prompt, even
+      // when its locale names no language.
+      {{{"LANG", "de_DE"}, {"LC_MESSAGES", "C.UTF-8"}, {"LANGUAGE", "POSIX"}}, std::nullopt},
       {{{"LANG", "C.UTF-8"}}, std::nullopt},
       {{{"LANG", "POSIX"}, {"LC_ALL", "C"}, {"LANGUAGE", ":de"}}, std::nullopt},
       {{{"LANG", "not a locale"}, {"LC_ALL", "C"}}, std::nullopt},
   };
+  const char* const names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
   for (const auto& [environment, tag] : cases) {
-    auto lookup = [&](const char* name) -> const char* {
-      auto it = environment.find(name);
-      return it == environment.end() ? nullptr : it->second.c_str();
-    };
     std::string shown;
-    for (const auto& [name, value] : environment) shown += name + "=" + value + " ";
-    EXPECT_EQ(preferred_locale_tag(lookup), tag) << shown;
+    for (const char* name : names) ASSERT_EQ(::unsetenv(name), 0);
+    for (const auto& [name, value] : environment) {
+      ASSERT_EQ(::setenv(name.c_str(), value.c_str(), 1), 0);
+      shown += name + "=" + value + " ";
+    }
+    EXPECT_EQ(preferred_locale_tag(), tag) << shown;
   }
 }
 
@@ -107,10 +112,15 @@ TEST(OsInfoComponent, AnswersEveryCommand) {
     ASSERT_TRUE(reply && *reply) << command;
     EXPECT_EQ(**reply, expected) << command;
   }
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) ASSERT_EQ(::unsetenv(name), 0);
+  ASSERT_EQ(::setenv("LANG", "pt_BR.UTF-8", 1), 0);
   auto locale = call_component(*component, app, "locale");
   ASSERT_TRUE(locale && *locale);
-  const auto tag = preferred_locale_tag();
-  EXPECT_EQ(**locale, tag ? JsonValue(*tag) : JsonValue(nullptr));
+  EXPECT_EQ(**locale, "pt-BR");
+  ASSERT_EQ(::setenv("LANG", "C.UTF-8", 1), 0);
+  locale = call_component(*component, app, "locale");
+  ASSERT_TRUE(locale && *locale);
+  EXPECT_EQ(**locale, nullptr);
 
   EXPECT_FALSE(call_component(*component, app, "kernel"));
 }

@@ -267,6 +267,53 @@ TEST_F(StoreComponentTest, ConcurrentCallsKeepEveryChange) {
   EXPECT_EQ(JsonValue::parse(read_text(store_folder() / "shared.json")).size(), 200u);
 }
 
+TEST_F(StoreComponentTest, AFileNameAtTheLengthLimitIsSaved) {
+  const std::string name(255, 'n');
+  ok("load", {{"path", name}, {"autoSave", false}});
+  ok("set", {{"path", name}, {"key", "a"}, {"value", 1}});
+  EXPECT_EQ(ok("save", {{"path", name}}), nullptr);
+  EXPECT_EQ(JsonValue::parse(read_text(store_folder() / name)), JsonValue({{"a", 1}}));
+}
+
+JsonValue nested_arrays(std::size_t levels, JsonValue inner = 1) {
+  for (std::size_t i = 0; i < levels; ++i) inner = JsonValue::array({std::move(inner)});
+  return inner;
+}
+
+std::string nested_array_text(std::size_t levels) {
+  return std::string(levels, '[') + std::string(levels, ']');
+}
+
+TEST_F(StoreComponentTest, DeeplyNestedValuesAreRefusedWithoutCrashing) {
+  // Far deeper than a copy or a write could recurse through; moved, never copied.
+  auto too_deep = [] { return JsonValue::parse(nested_array_text(1'000'000)); };
+  JsonValue set_args = {{"path", "deep.json"}, {"key", "k"}};
+  set_args["value"] = too_deep();
+  EXPECT_EQ(error("set", std::move(set_args)), R"(the argument "value" nests deeper than 127 levels)");
+  EXPECT_EQ(error("set", {{"path", "deep.json"}, {"key", "k"}, {"value", nested_arrays(128)}}),
+            R"(the argument "value" nests deeper than 127 levels)");
+  JsonValue load_args = {{"path", "deep.json"}, {"defaults", JsonValue::object()}};
+  load_args["defaults"]["k"] = too_deep();
+  EXPECT_EQ(error("load", std::move(load_args)), R"(the argument "defaults" nests deeper than 128 levels)");
+  EXPECT_EQ(ok("get_store", {{"path", "deep.json"}}), nullptr);
+
+  // The deepest value allowed is saved and read back.
+  const JsonValue deepest = nested_arrays(127);
+  ok("load", {{"path", "deep.json"}, {"autoSave", false}});
+  ok("set", {{"path", "deep.json"}, {"key", "k"}, {"value", deepest}});
+  ok("save", {{"path", "deep.json"}});
+  restart();
+  EXPECT_EQ(ok("get", {{"path", "deep.json"}, {"key", "k"}}), deepest);
+}
+
+TEST_F(StoreComponentTest, DeeplyNestedFileIsReportedAndLeftAlone) {
+  std::filesystem::create_directories(store_folder());
+  const std::string text = "{\"k\": " + nested_array_text(1'000'000) + "}";
+  write_text(store_folder() / "deep.json", text);
+  EXPECT_EQ(error("load", {{"path", "deep.json"}}), R"(store file "deep.json" nests deeper than 128 levels)");
+  EXPECT_EQ(read_text(store_folder() / "deep.json"), text);
+}
+
 TEST(StoreComponent, IdentifierComesFromTheApplicationContext) {
   const TempFolder data;
   ASSERT_EQ(::setenv("XDG_DATA_HOME", data.path().c_str(), 1), 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,9 +52,12 @@ class NavigationHandlerTest : public ::testing::Test {
     system_handler().settle();
     system_handler().clear();
   }
+  // Each address reaches its own handler process, so the records come in any order.
   std::vector<std::string> handed_over() {
     system_handler().settle();
-    return system_handler().records();
+    std::vector<std::string> records = system_handler().records();
+    std::sort(records.begin(), records.end());
+    return records;
   }
 };
 
@@ -106,8 +111,9 @@ TEST_F(NavigationHandlerTest, GuardedHostsAreCancelledAndSentToTheSystemHandler)
     EXPECT_FALSE(navigation_guard_allows(handler, parsed)) << address;
     expected.emplace_back(url_text(parsed));
   }
-  EXPECT_EQ(handed_over(), expected);
   EXPECT_EQ(expected[1], "https://example.com./");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(handed_over(), expected);
 }
 
 TEST_F(NavigationHandlerTest, PortAndPathDoNotChangeTheAnswer) {
@@ -127,8 +133,12 @@ TEST_F(NavigationHandlerTest, CallOnceGivesTheSameAnswer) {
   EXPECT_EQ(handed_over(), std::vector<std::string>{"https://example.com/once"});
 }
 
-TEST_F(NavigationHandlerTest, ActsAsTheWindowsCallback) {
-  const std::function<bool(const ParsedUrl&)> callback = make_handler();
+TEST_F(NavigationHandlerTest, TheWindowsCopyOwnsItsState) {
+  std::function<bool(const ParsedUrl&)> callback;
+  {
+    const NavigationHandler handler = make_handler();
+    callback = [handler](const ParsedUrl& address) { return navigation_guard_allows(handler, address); };
+  }
   EXPECT_TRUE(callback(url("https://app.example.com/")));
   EXPECT_FALSE(callback(url("https://example.com/")));
   EXPECT_EQ(handed_over(), std::vector<std::string>{"https://example.com/"});

@@ -1,7 +1,8 @@
 #include "platform/components/os_info/locale_tag.hpp"
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "platform/locale/preferred_ui_language.hpp"
 
 namespace velmor {
 
@@ -49,20 +50,9 @@ std::optional<std::string> locale_tag_from_posix(std::string_view locale) {
   return tag;
 }
 
-std::optional<std::string> preferred_locale_tag(const EnvironmentLookup& lookup) {
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = lookup(name);
-    if (value == nullptr) continue;
-    std::string_view text = value;
-    if (std::string_view(name) == "LANGUAGE") text = text.substr(0, text.find(':'));
-    if (names_no_language(text)) continue;
-    return locale_tag_from_posix(text);
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> preferred_locale_tag() {
-  return preferred_locale_tag([](const char* name) { return std::getenv(name); });
+  const auto language = preferred_ui_language();
+  return language ? locale_tag_from_posix(*language) : std::nullopt;
 }
 
 }  // namespace velmor

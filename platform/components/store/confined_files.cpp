@@ -50,11 +50,12 @@ bool is_link_or_special(int folder, const std::string& name) {
          !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
-std::string temporary_name(const std::string& file_name) {
+// Short whatever the file's name, so that a name near the length limit can be saved.
+std::string temporary_name() {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}()};
-  return "." + file_name + ".tmp-" + std::to_string(::getpid()) + "-" +
-         std::to_string(counter++) + "-" + std::to_string(random() & 0xffffffu);
+  return ".store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(random() & 0xffffffu) + ".tmp";
 }
 
 Status write_all(int fd, std::string_view content) {
@@ -130,7 +131,7 @@ Status write_confined_file(int folder, const StorePath& path, std::string_view c
   std::string temp;
   UniqueFd file;
   for (int attempt = 0; attempt < 16 && file.get() < 0; ++attempt) {
-    temp = temporary_name(path.file_name);
+    temp = temporary_name();
     file = UniqueFd(::openat(folder, temp.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0 && errno != EEXIST) break;

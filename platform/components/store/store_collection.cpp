@@ -1,11 +1,47 @@
 #include "platform/components/store/store_collection.hpp"
 
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "platform/components/store/confined_files.hpp"
 
 namespace velmor {
+
+namespace {
+
+// The collections alive in the process, for finish_automatic_saves. Never
+// destroyed, so that it outlives every exit handler.
+struct LiveCollections {
+  std::mutex mutex;
+  std::set<StoreCollection*> members;
+};
+
+LiveCollections& live_collections() {
+  static auto* live = new LiveCollections;
+  return *live;
+}
+
+}  // namespace
+
+bool nests_deeper_than(const JsonValue& value, std::size_t levels) {
+  std::vector<std::pair<const JsonValue*, std::size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    const auto [current, depth] = pending.back();
+    pending.pop_back();
+    if (!current->is_structured()) continue;
+    if (depth == levels) return true;
+    for (const JsonValue& child : *current) pending.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
+
+void finish_automatic_saves() {
+  LiveCollections& live = live_collections();
+  std::lock_guard lock(live.mutex);
+  for (StoreCollection* collection : live.members) collection->finish_auto_saves();
+}
 
 struct StoreCollection::OpenStore {
   StorePath path;
@@ -20,9 +56,24 @@ struct StoreCollection::OpenStore {
 
 StoreCollection::StoreCollection(Result<std::filesystem::path> folder,
                                  std::chrono::milliseconds auto_save_delay)
-    : folder_(std::move(folder)), auto_save_delay_(auto_save_delay) {}
+    : folder_(std::move(folder)), auto_save_delay_(auto_save_delay) {
+  static const int exit_handler = std::atexit(finish_automatic_saves);
+  (void)exit_handler;
+  LiveCollections& live = live_collections();
+  std::lock_guard lock(live.mutex);
+  live.members.insert(this);
+}
 
 StoreCollection::~StoreCollection() {
+  {
+    LiveCollections& live = live_collections();
+    std::lock_guard lock(live.mutex);
+    live.members.erase(this);
+  }
+  finish_auto_saves();
+}
+
+void StoreCollection::finish_auto_saves() {
   {
     std::lock_guard lock(schedule_mutex_);
     stopping_ = true;
@@ -42,6 +93,10 @@ Result<std::optional<JsonValue>> StoreCollection::read_content(const StorePath& 
   JsonValue content = JsonValue::parse(**text, nullptr, false);
   if (!content.is_object()) {
     return ErrorValue("store file " + quoted_store_text(path.text) + " does not hold a JSON object");
+  }
+  if (nests_deeper_than(content, kMaxStoreNesting)) {
+    return ErrorValue("store file " + quoted_store_text(path.text) + " nests deeper than " +
+                      std::to_string(kMaxStoreNesting) + " levels");
   }
   return std::optional<JsonValue>(std::move(content));
 }

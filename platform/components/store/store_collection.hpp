@@ -21,6 +21,14 @@
 
 namespace velmor {
 
+// How deeply arrays and objects may nest in a store's content, the content
+// object itself being the first level. Copying and writing a value recurse
+// once per level, so deeper values are refused rather than copied.
+inline constexpr std::size_t kMaxStoreNesting = 128;
+
+// Whether arrays and objects nest in `value` more than `levels` deep.
+bool nests_deeper_than(const JsonValue& value, std::size_t levels);
+
 struct StoreOptions {
   JsonValue defaults = JsonValue::object();  // the content without a file, and after reset
   bool auto_save = true;                     // save shortly after each change
@@ -60,6 +68,8 @@ class StoreCollection {
   Status write(OpenStore& store, bool always);  // else only when changed since the last write
   void schedule_save(const std::shared_ptr<OpenStore>& store);
   void run_auto_saves();
+  void finish_auto_saves();  // writes what is pending and stops the saver
+  friend void finish_automatic_saves();
 
   const Result<std::filesystem::path> folder_;
   const std::chrono::milliseconds auto_save_delay_;
@@ -73,5 +83,11 @@ class StoreCollection {
   bool stopping_ = false;
   std::thread saver_;  // started with the first automatic save
 };
+
+// Writes the pending automatic saves of every store collection now; later
+// changes are no longer saved automatically. Runs by itself when the process
+// exits through std::exit or by returning from main; call it before ending
+// the process any other way (_Exit, exec).
+void finish_automatic_saves();
 
 }  // namespace velmor

@@ -20,11 +20,17 @@ Result<std::string> string_argument(const JsonValue& args, std::string_view name
   return value->get<std::string>();
 }
 
+ErrorValue nesting_error(std::string_view name, std::size_t levels) {
+  return ErrorValue("the argument \"" + std::string(name) + "\" nests deeper than " +
+                    std::to_string(levels) + " levels");
+}
+
 Result<StoreOptions> load_options(const JsonValue& args) {
   StoreOptions options;
   if (const JsonValue* defaults = json_member(args, "defaults");
       defaults != nullptr && !defaults->is_null()) {
     if (!defaults->is_object()) return ErrorValue("the argument \"defaults\" must be an object");
+    if (nests_deeper_than(*defaults, kMaxStoreNesting)) return nesting_error("defaults", kMaxStoreNesting);
     options.defaults = *defaults;
   }
   if (const JsonValue* auto_save = json_member(args, "autoSave");
@@ -174,8 +180,11 @@ class StoreComponent final : public Component {
       if (!given) return given.error();
       key = std::move(*given);
     }
-    if (command == "set" && json_member(args, "value") == nullptr) {
-      return ErrorValue("the argument \"value\" is missing");
+    if (command == "set") {
+      const JsonValue* value = json_member(args, "value");
+      if (value == nullptr) return ErrorValue("the argument \"value\" is missing");
+      // The value becomes a member of the content, one level down.
+      if (nests_deeper_than(*value, kMaxStoreNesting - 1)) return nesting_error("value", kMaxStoreNesting - 1);
     }
     return stores_->modify(*path, [&](JsonValue& data, const JsonValue& defaults) {
       return change.change(data, defaults, args, key);

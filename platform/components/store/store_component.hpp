@@ -26,6 +26,7 @@
 // is not open. Keys are listed in code-point order. `path` is relative
 // ("settings.json", "team/state.json"); absolute paths, ".." components and
 // symbolic links below the folder are refused. Files are replaced atomically.
+// A value may nest arrays and objects 127 levels deep (the content object 128).
 
 #include <filesystem>
 #include <memory>
