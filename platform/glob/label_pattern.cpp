@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/core/utf8.hpp"
+
 namespace velmor {
 
 namespace {
@@ -13,65 +15,17 @@ constexpr char32_t invalid_byte_base = 0x110000;
 
 // Decodes the code point at `pos` and advances past it.
 char32_t next_code_point(std::string_view s, std::size_t& pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(pos);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, cp = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, cp = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, cp = lead & 0x07, min = 0x10000;
-  }
-  if (length != 0 && pos + length <= s.size()) {
-    bool valid = true;
-    for (std::size_t i = 1; i < length && valid; ++i) {
-      valid = (byte(pos + i) & 0xC0) == 0x80;
-      cp = (cp << 6) | (byte(pos + i) & 0x3F);
-    }
-    if (valid && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-      pos += length;
-      return cp;
-    }
-  }
-  ++pos;
-  return invalid_byte_base + lead;
+  const Utf8Step step = decode_utf8_step(s, pos);
+  if (!step.valid) return invalid_byte_base + static_cast<unsigned char>(s[pos++]);
+  pos += step.length;
+  return step.code_point;
 }
 
 bool is_separator(char32_t c) { return c == '/' || c == '\\'; }
 
-std::string describe(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
+// ErrorValue keeps the text on one line.
 ErrorValue pattern_error(std::string_view text, std::string_view reason) {
-  std::string shown;
-  for (char c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-    shown += c;
-  }
-  return ErrorValue("invalid label pattern \"" + shown + "\": " + std::string(reason));
+  return ErrorValue("invalid label pattern \"" + std::string(text) + "\": " + std::string(reason));
 }
 
 }  // namespace
@@ -92,12 +46,8 @@ Result<LabelPattern> compile_label_pattern(std::string_view text) {
   LabelPattern pattern;
   pattern.source_ = std::string(text);
 
-  std::vector<char32_t> cps;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t c = next_code_point(text, pos);
-    if (c >= invalid_byte_base) return pattern_error(text, "the text is not valid UTF-8");
-    cps.push_back(c);
-  }
+  if (!is_valid_utf8(text)) return pattern_error(text, "the text is not valid UTF-8");
+  const std::u32string cps = decode_utf8(text);
 
   using Kind = LabelPattern::TokenKind;
   bool special = false;
@@ -151,8 +101,8 @@ Result<LabelPattern> compile_label_pattern(std::string_view text) {
       for (std::size_t k = first_member; k < *close;) {
         if (k + 2 < *close && cps[k + 1] == '-') {
           if (cps[k] > cps[k + 2]) {
-            return pattern_error(text, "range " + describe(cps[k]) + "-" + describe(cps[k + 2]) +
-                                           " is reversed");
+            const std::u32string_view range = std::u32string_view(cps).substr(k, 3);
+            return pattern_error(text, "range " + to_utf8(range) + " is reversed");
           }
           set.ranges.push_back({cps[k], cps[k + 2]});
           k += 3;

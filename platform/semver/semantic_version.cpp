@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/core/ascii.hpp"
+
 namespace velmor {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_identifier_char(char c) {
-  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
-}
+bool is_identifier_char(char c) { return is_ascii_alphanumeric(c) || c == '-'; }
 
 bool is_numeric(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return is_ascii_digit(c); });
 }
 
 // The input as it appears in messages: quoted, control bytes escaped.

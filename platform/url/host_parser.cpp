@@ -10,9 +10,6 @@ namespace velmor {
 
 namespace {
 
-using url_detail::is_ascii_digit;
-using url_detail::is_ascii_hex_digit;
-
 using Ipv6Address = std::array<std::uint16_t, 8>;
 
 ErrorValue host_error(const char* validation_error) { return ErrorValue(validation_error); }
@@ -57,7 +54,7 @@ std::optional<Ipv4Number> parse_ipv4_number(std::string_view input) {
                           : radix == 10 ? is_ascii_digit(c)
                                         : (c >= '0' && c <= '7');
     if (!is_digit) return std::nullopt;
-    result.value = result.value * radix + static_cast<unsigned>(url_detail::hex_value(c));
+    result.value = result.value * radix + static_cast<unsigned>(hex_value(c));
     if (result.value > kSaturated) result.value = kSaturated;
   }
   return result;
@@ -134,7 +131,7 @@ Result<Ipv6Address> parse_ipv6(std::string_view input) {
     unsigned value = 0;
     std::size_t length = 0;
     while (length < 4 && !at_eof() && is_ascii_hex_digit(c())) {
-      value = value * 0x10 + static_cast<unsigned>(url_detail::hex_value(c()));
+      value = value * 0x10 + static_cast<unsigned>(hex_value(c()));
       ++pointer;
       ++length;
     }
@@ -245,7 +242,7 @@ std::string serialize_ipv6(const Ipv6Address& address) {
 }
 
 Result<std::string> parse_opaque_host(std::string_view input) {
-  const std::u32string code_points = url_detail::decode_utf8(input);
+  const std::u32string code_points = decode_utf8(input);
   std::string output;
   for (const char32_t c : code_points) {
     if (url_detail::is_forbidden_host_code_point(c)) return host_error("host-invalid-code-point");
@@ -268,7 +265,7 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
 
   // A domain that is not valid UTF-8 once percent-decoded holds U+FFFD, which ToASCII rejects.
   const std::string domain = url_detail::percent_decode(input);
-  if (!url_detail::is_valid_utf8(domain)) return host_error("domain-to-ASCII");
+  if (!is_valid_utf8(domain)) return host_error("domain-to-ASCII");
   Result<std::string> ascii_domain = domain_to_ascii(domain, false);
   if (!ascii_domain) return ascii_domain;
   if (ends_in_a_number(*ascii_domain)) {

@@ -80,7 +80,7 @@ Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
   if (is_ascii) {
     // ASCII input is lowercased whatever ToASCII says about it (web compatibility).
     result.reserve(domain.size());
-    for (char c : domain) result.push_back(static_cast<char>(url_detail::ascii_lower(c)));
+    for (char c : domain) result.push_back(static_cast<char>(ascii_lower(c)));
   } else {
     std::optional<std::string> converted = unicode_to_ascii(domain, false);
     if (!converted) return domain_error();

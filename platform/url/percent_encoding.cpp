@@ -36,7 +36,7 @@ bool in_percent_encode_set(std::uint32_t c, PercentEncodeSet set) {
 std::string utf8_percent_encode(std::string_view input, PercentEncodeSet set, bool space_as_plus) {
   std::string output;
   output.reserve(input.size());
-  for (char32_t c : url_detail::decode_utf8(input)) {
+  for (char32_t c : decode_utf8(input)) {
     if (space_as_plus && c == U' ') {
       output.push_back('+');
     } else {

@@ -9,20 +9,9 @@ namespace velmor {
 
 namespace {
 
-using url_detail::ascii_lower;
-using url_detail::is_ascii_alpha;
-using url_detail::is_ascii_alphanumeric;
-using url_detail::is_ascii_digit;
 using State = UrlParserState;
 
 constexpr char32_t kEof = 0xFFFFFFFF;
-
-std::string to_utf8(std::u32string_view code_points) {
-  std::string out;
-  out.reserve(code_points.size());
-  for (const char32_t c : code_points) url_detail::append_utf8(out, c);
-  return out;
-}
 
 bool includes_credentials(const UrlRecord& url) {
   return !url.username.empty() || !url.password.empty();
@@ -64,6 +53,13 @@ void shorten_path(UrlRecord& url) {
     return;
   }
   if (!url.path.empty()) url.path.pop_back();
+}
+
+void copy_authority(UrlRecord& url, const UrlRecord& base) {
+  url.username = base.username;
+  url.password = base.password;
+  url.host = base.host;
+  url.port = base.port;
 }
 
 void copy_path(UrlRecord& url, const UrlRecord& base) {
@@ -124,6 +120,15 @@ class BasicUrlParser {
   bool at_authority_end() const {
     const char32_t ch = c();
     return ch == kEof || ch == U'/' || ch == U'?' || ch == U'#' || (special() && ch == U'\\');
+  }
+
+  // Host-parses the buffer into the URL's host and empties the buffer.
+  Status take_host_from_buffer() {
+    Result<std::string> host = parse_host(to_utf8(buffer_), !special());
+    if (!host) return host.error();
+    url_.host = std::move(*host);
+    buffer_.clear();
+    return {};
   }
 
   StepResult run_state() {
@@ -283,10 +288,7 @@ class BasicUrlParser {
     if (c() == U'/' || (special() && c() == U'\\')) {
       state_ = State::relative_slash;
     } else {
-      url_.username = base_->username;
-      url_.password = base_->password;
-      url_.host = base_->host;
-      url_.port = base_->port;
+      copy_authority(url_, *base_);
       copy_path(url_, *base_);
       url_.query = base_->query;
       if (c() == U'?') {
@@ -313,10 +315,7 @@ class BasicUrlParser {
     } else if (c() == U'/') {
       state_ = State::authority;
     } else {
-      url_.username = base_->username;
-      url_.password = base_->password;
-      url_.host = base_->host;
-      url_.port = base_->port;
+      copy_authority(url_, *base_);
       state_ = State::path;
       --pointer_;
     }
@@ -377,10 +376,7 @@ class BasicUrlParser {
     } else if (c() == U':' && !inside_brackets_) {
       if (buffer_.empty()) return failure("host-missing");
       if (state_override_ == State::hostname) return failure("port-invalid");
-      Result<std::string> host = parse_host(to_utf8(buffer_), !special());
-      if (!host) return host.error();
-      url_.host = std::move(*host);
-      buffer_.clear();
+      if (Status parsed = take_host_from_buffer(); !parsed) return parsed.error();
       state_ = State::port;
     } else if (at_authority_end()) {
       --pointer_;
@@ -388,10 +384,7 @@ class BasicUrlParser {
       if (overridden() && buffer_.empty() && (includes_credentials(url_) || url_.port)) {
         return failure("host-missing");
       }
-      Result<std::string> host = parse_host(to_utf8(buffer_), !special());
-      if (!host) return host.error();
-      url_.host = std::move(*host);
-      buffer_.clear();
+      if (Status parsed = take_host_from_buffer(); !parsed) return parsed.error();
       state_ = State::path_start;
       if (overridden()) return Step::stop;
     } else {
@@ -627,7 +620,7 @@ class BasicUrlParser {
 
 // Decodes `input` and removes every ASCII tab or newline.
 std::u32string prepare_input(std::string_view input) {
-  std::u32string code_points = url_detail::decode_utf8(input);
+  std::u32string code_points = decode_utf8(input);
   std::erase_if(code_points, [](char32_t c) { return c == U'\t' || c == U'\n' || c == U'\r'; });
   return code_points;
 }

@@ -1,5 +1,6 @@
 #include "platform/urlpattern/canonicalize.hpp"
 
+#include "platform/core/ascii.hpp"
 #include "platform/url/url.hpp"
 
 namespace velmor::urlpattern_detail {
@@ -44,9 +45,10 @@ Result<std::string> canonicalize_hostname(std::string_view value) {
 Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
   std::string result;
   for (char c : value) {
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex && c != '[' && c != ']' && c != ':') return invalid("IPv6 hostname", value);
-    result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c;
+    if (!is_ascii_hex_digit(c) && c != '[' && c != ']' && c != ':') {
+      return invalid("IPv6 hostname", value);
+    }
+    result += static_cast<char>(ascii_lower(c));
   }
   return result;
 }

@@ -23,6 +23,16 @@ std::string_view modifier_text(PartModifier modifier) {
   return "";
 }
 
+// `input` with a backslash before each character of `specials`.
+std::string backslash_escape(std::string_view input, std::string_view specials) {
+  std::string result;
+  for (char c : input) {
+    if (specials.find(c) != std::string_view::npos) result += '\\';
+    result += c;
+  }
+  return result;
+}
+
 bool first_is_name_part(std::string_view text) {
   const std::u32string cps = to_code_points(text);
   return !cps.empty() && is_identifier_part(cps.front());
@@ -312,34 +322,11 @@ std::string generate_pattern_string(const std::vector<Part>& parts,
 }
 
 std::string escape_pattern_string(std::string_view input) {
-  std::string result;
-  for (char c : input) {
-    switch (c) {
-      case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')': case '\\':
-        result += '\\';
-        break;
-      default:
-        break;
-    }
-    result += c;
-  }
-  return result;
+  return backslash_escape(input, "+*?:{}()\\");
 }
 
 std::string escape_regexp_string(std::string_view input) {
-  std::string result;
-  for (char c : input) {
-    switch (c) {
-      case '.': case '+': case '*': case '?': case '^': case '$': case '{': case '}': case '(':
-      case ')': case '[': case ']': case '|': case '/': case '\\':
-        result += '\\';
-        break;
-      default:
-        break;
-    }
-    result += c;
-  }
-  return result;
+  return backslash_escape(input, ".+*?^${}()[]|/\\");
 }
 
 }  // namespace velmor::urlpattern_detail

@@ -83,6 +83,8 @@ TEST(LabelPattern, RefusesMalformedPatterns) {
       {"a/**b/c", "invalid label pattern \"a/**b/c\": '**' must be a whole component between '/' or '\\' separators"},
       {"a/***", "invalid label pattern \"a/***\": more than two '*' in a row"},
       {"ma\xFFin", "invalid label pattern \"ma\xFFin\": the text is not valid UTF-8"},
+      {"a\r\n[", "invalid label pattern \"a  [\": '[' has no closing ']'"},
+      {"[\xC3\xA9-a]", "invalid label pattern \"[\xC3\xA9-a]\": range \xC3\xA9-a is reversed"},
   };
   for (const Case& c : cases) {
     auto pattern = compile_label_pattern(c.text);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -26,37 +27,27 @@ using velmor::UrlPatternInput;
 constexpr const char* component_names[] = {"protocol", "username", "password", "hostname",
                                            "port",     "pathname", "search",   "hash"};
 
+// The dictionary keys and the members they stand for.
+constexpr std::pair<const char*, std::optional<std::string> UrlPatternInit::*> init_members[] = {
+    {"protocol", &UrlPatternInit::protocol}, {"username", &UrlPatternInit::username},
+    {"password", &UrlPatternInit::password}, {"hostname", &UrlPatternInit::hostname},
+    {"port", &UrlPatternInit::port},         {"pathname", &UrlPatternInit::pathname},
+    {"search", &UrlPatternInit::search},     {"hash", &UrlPatternInit::hash},
+    {"baseURL", &UrlPatternInit::base_url}};
+
 UrlPatternInit init_from_json(const json& object) {
   UrlPatternInit init;
-  const auto read = [&](const char* key, std::optional<std::string>& member) {
-    if (object.contains(key)) member = object.at(key).get<std::string>();
-  };
-  read("protocol", init.protocol);
-  read("username", init.username);
-  read("password", init.password);
-  read("hostname", init.hostname);
-  read("port", init.port);
-  read("pathname", init.pathname);
-  read("search", init.search);
-  read("hash", init.hash);
-  read("baseURL", init.base_url);
+  for (const auto& [key, member] : init_members) {
+    if (object.contains(key)) init.*member = object.at(key).get<std::string>();
+  }
   return init;
 }
 
 json init_to_json(const UrlPatternInit& init) {
   json out = json::object();
-  const auto write = [&](const char* key, const std::optional<std::string>& member) {
-    if (member) out[key] = *member;
-  };
-  write("protocol", init.protocol);
-  write("username", init.username);
-  write("password", init.password);
-  write("hostname", init.hostname);
-  write("port", init.port);
-  write("pathname", init.pathname);
-  write("search", init.search);
-  write("hash", init.hash);
-  write("baseURL", init.base_url);
+  for (const auto& [key, member] : init_members) {
+    if (init.*member) out[key] = *(init.*member);
+  }
   return out;
 }
 

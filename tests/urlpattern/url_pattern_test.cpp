@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/urlpattern/code_points.hpp"
 #include "platform/urlpattern/ecmascript_regex.hpp"
 
 namespace velmor {
@@ -98,6 +99,13 @@ TEST(EcmaRegex, RefusesWhatEcmaScriptRefuses) {
                               "\\2(a)", "\\u{110000}", "\\x4", "(?=a)*", "^*", "[a--]"}) {
     EXPECT_FALSE(EcmaRegex::compile(pattern, false).ok()) << pattern;
   }
+}
+
+TEST(UrlPatternCodePoints, EachByteOfAnIllFormedSequenceBecomesOneReplacement) {
+  using urlpattern_detail::to_code_points;
+  EXPECT_EQ(to_code_points("a\xC3\xA9\xF0\x9F\x98\x80"), U"a\u00E9\U0001F600");
+  EXPECT_EQ(to_code_points("\xE2\x82" "A"), U"\uFFFD\uFFFDA");
+  EXPECT_EQ(to_code_points("\xED\xA0\x80\xFF"), U"\uFFFD\uFFFD\uFFFD\uFFFD");
 }
 
 TEST(UrlPattern, ExecGivesGroupsOfEachComponent) {

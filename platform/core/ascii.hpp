@@ -1,0 +1,28 @@
+#pragma once
+
+// ASCII code point classes and case mapping. Code points outside ASCII
+// belong to no class and map to themselves.
+
+namespace velmor {
+
+constexpr bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+constexpr bool is_ascii_alpha(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+
+constexpr bool is_ascii_alphanumeric(char32_t c) { return is_ascii_digit(c) || is_ascii_alpha(c); }
+
+constexpr bool is_ascii_hex_digit(char32_t c) {
+  return is_ascii_digit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
+}
+
+constexpr char32_t ascii_lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 0x20 : c; }
+
+// The value of an ASCII hex digit.
+constexpr int hex_value(char32_t c) {
+  if (is_ascii_digit(c)) return static_cast<int>(c - U'0');
+  return static_cast<int>(ascii_lower(c) - U'a') + 10;
+}
+
+}  // namespace velmor
