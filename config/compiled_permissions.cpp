@@ -1,9 +1,11 @@
 #include "config/compiled_permissions.hpp"
 
 #include <span>
+#include <vector>
 
 #include "config/permission_manifests.hpp"
 #include "platform/acl/command_access.hpp"
+#include "platform/acl/grant_groups.hpp"
 #include "platform/glob/label_pattern.hpp"
 #include "platform/urlpattern/origin_pattern.hpp"
 
@@ -37,8 +39,10 @@ void append(std::vector<std::string>& list, std::span<const std::string_view> na
   list.insert(list.end(), names.begin(), names.end());
 }
 
-}  // namespace
-
+// The two grant groups, both for the windows "main" and "quick": local pages
+// for the core default set, the application commands and the deep-link,
+// opener, os and store default sets; then local pages and `remote_origin`
+// (the chat service's origin) for the same without the core default set.
 Result<std::vector<GrantGroup>> build_grant_groups(std::string_view remote_origin) {
   auto pattern = compile_origin_pattern(remote_origin);
   if (!pattern) {
@@ -67,6 +71,8 @@ Result<std::vector<GrantGroup>> build_grant_groups(std::string_view remote_origi
   groups.push_back(std::move(remote_group));
   return groups;
 }
+
+}  // namespace
 
 Result<PermissionTables> build_compiled_permission_tables(std::string_view remote_origin) {
   ManifestMap manifests = build_permission_manifests();

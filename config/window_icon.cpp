@@ -14,6 +14,8 @@ namespace {
 
 constexpr int image_sides[] = {16, 32, 48, 64, 128, 256};
 constexpr int fallback_side = 32;
+// Larger requests would decode into gigabytes.
+constexpr int max_side = 4096;
 
 int requested_side(int side) { return side > 0 ? side : fallback_side; }
 
@@ -46,6 +48,10 @@ IconSize system_icon_size() {
 Result<IconImage> load_icon(std::string_view folder, IconSize size) {
   const int width = requested_side(size.width);
   const int height = requested_side(size.height);
+  if (width > max_side || height > max_side) {
+    return ErrorValue("icon size " + std::to_string(width) + "x" + std::to_string(height) +
+                      " exceeds " + std::to_string(max_side) + "x" + std::to_string(max_side));
+  }
   const int side = best_image_side(std::max(width, height));
   std::string file(folder);
   file += std::to_string(side) + "x" + std::to_string(side) + ".png";

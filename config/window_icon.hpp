@@ -36,8 +36,9 @@ IconSize system_icon_size();
 // The bundle folder of the application icon's images ("16x16.png" to "256x256.png").
 inline constexpr std::string_view application_icon_folder = "icons/";
 
-// The icon in `folder` at `size` (a side of 0 or less counts as 32), decoded
-// from the smallest of its images that is at least as large, else the largest.
+// The icon in `folder` at `size` (a side of 0 or less counts as 32, one above
+// 4096 is an error), decoded from the smallest of its images that is at least
+// as large, else the largest.
 Result<IconImage> load_icon(std::string_view folder, IconSize size);
 
 // The application icon at `size`; on failure a warning line on standard error

@@ -12,6 +12,7 @@ namespace {
 constexpr int max_set_depth = 8;
 
 struct Collected {
+  std::set<std::string, std::less<>> seen;  // "<manifest key>:<permission id>"
   std::set<std::string, std::less<>> allowed;
   std::set<std::string, std::less<>> denied;
   TextMap<std::vector<JsonValue>> global_values;
@@ -22,6 +23,10 @@ Status collect_set(const ManifestMap& manifests, std::string_view manifest_key,
                    const PermissionSet& set, int depth, Collected& out);
 
 Status collect_entry(std::string_view manifest_key, const PermissionEntry& entry, Collected& out) {
+  // A permission that a group reaches twice counts once.
+  if (!out.seen.insert(std::string(manifest_key) + ":" + entry.permission_id).second) {
+    return {};
+  }
   for (const auto& command : entry.command_allow_list) {
     out.allowed.insert(command_key(manifest_key, command));
   }

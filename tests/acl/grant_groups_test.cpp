@@ -111,6 +111,20 @@ TEST(GrantGroups, EachAllowedCommandGetsEachGroupsGrantsOnce) {
   EXPECT_TRUE(scope.denied_values->empty());
 }
 
+// A permission reached twice in one group (directly and through a set) adds
+// its scope entries and grants once.
+TEST(GrantGroups, APermissionReachedTwiceInAGroupCountsOnce) {
+  const ManifestMap manifests = fixture();
+  const GrantGroup groups[] = {
+      {{"comp:default", "comp:allow-urls", "comp:allow-run"}, {grant_for("main")}}};
+  auto resolved = resolve_grant_groups(manifests, groups);
+  ASSERT_TRUE(resolved) << resolved.error().message();
+  const ScopeLists& scope = resolved->global_scopes.at("comp");
+  ASSERT_TRUE(scope.allowed_values);
+  EXPECT_EQ(JsonValue(*scope.allowed_values), JsonValue::parse(R"([{"url":"x:*"}])"));
+  EXPECT_EQ(resolved->allowed_commands.at("plugin:comp|run").size(), 1u);
+}
+
 TEST(GrantGroups, DenyPermissionsFillTheDeniedMap) {
   const ManifestMap manifests = fixture();
   const GrantGroup groups[] = {{{"core:a:deny-one", "core:b:extra"}, {grant_for("main")}}};

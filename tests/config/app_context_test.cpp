@@ -1,8 +1,10 @@
 #include "config/app_context.hpp"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "resources/version_info.hpp"
@@ -73,6 +75,35 @@ TEST(ConfigRecord, ShippedUpdateKeyIsTheReleaseKey) {
   }
   EXPECT_EQ(compiled_values.update_pubkey.substr(0, 40),
             "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1");
+}
+
+std::optional<std::string> base64_decoded(std::string_view text) {
+  std::string bytes(text.size(), '\0');
+  std::size_t length = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
+                        text.size(), nullptr, &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0) {
+    return std::nullopt;
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
+// The key text is a two-line minisign public-key file: a comment line, then
+// the key line ("Ed", an 8-byte key id, a 32-byte Ed25519 key).
+TEST(ConfigRecord, UpdateKeyIsAMinisignPublicKeyFile) {
+  const auto file = base64_decoded(compiled_values.update_pubkey);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->starts_with("untrusted comment: ")) << *file;
+  const std::size_t first_end = file->find('\n');
+  ASSERT_NE(first_end, std::string::npos);
+  ASSERT_EQ(file->back(), '\n');
+  const std::string key_line = file->substr(first_end + 1, file->size() - first_end - 2);
+  EXPECT_EQ(key_line.find('\n'), std::string::npos);
+  const auto key = base64_decoded(key_line);
+  ASSERT_TRUE(key) << key_line;
+  EXPECT_EQ(key->size(), 42u);
+  EXPECT_TRUE(key->starts_with("Ed"));
 }
 
 TEST(ConfigRecord, WindowRecord) {

@@ -184,6 +184,96 @@ TEST(PermissionManifests, DefaultSetMembersNameOwnAllowEntries) {
   }
 }
 
+// The commands a manifest's "allow-" entries allow that its default set does
+// not reach: entries without grants. The granted ones are checked by key.
+TEST(PermissionManifests, CommandsOutsideTheDefaultSets) {
+  const std::pair<std::string_view, Names> expected[] = {
+      {"core:app",
+       {"app_hide", "app_show", "default_window_icon", "exit", "fetch_data_store_identifiers",
+        "remove_data_store", "set_app_theme", "set_dock_visibility"}},
+      {"core:webview",
+       {"clear_all_browsing_data", "create_webview", "create_webview_window", "print", "reparent",
+        "set_webview_auto_resize", "set_webview_background_color", "set_webview_focus",
+        "set_webview_position", "set_webview_size", "set_webview_zoom", "webview_close",
+        "webview_hide", "webview_show"}},
+      {"core:window",
+       {"center",
+        "close",
+        "create",
+        "destroy",
+        "hide",
+        "maximize",
+        "minimize",
+        "request_user_attention",
+        "set_always_on_bottom",
+        "set_always_on_top",
+        "set_background_color",
+        "set_badge_count",
+        "set_badge_label",
+        "set_closable",
+        "set_content_protected",
+        "set_cursor_grab",
+        "set_cursor_icon",
+        "set_cursor_position",
+        "set_cursor_visible",
+        "set_decorations",
+        "set_effects",
+        "set_enabled",
+        "set_focus",
+        "set_focusable",
+        "set_fullscreen",
+        "set_fullscreen_on_monitor",
+        "set_icon",
+        "set_ignore_cursor_events",
+        "set_max_size",
+        "set_maximizable",
+        "set_min_size",
+        "set_minimizable",
+        "set_overlay_icon",
+        "set_position",
+        "set_progress_bar",
+        "set_resizable",
+        "set_shadow",
+        "set_simple_fullscreen",
+        "set_size",
+        "set_size_constraints",
+        "set_skip_taskbar",
+        "set_theme",
+        "set_title",
+        "set_title_bar_style",
+        "set_visible_on_all_workspaces",
+        "show",
+        "start_dragging",
+        "start_resize_dragging",
+        "toggle_maximize",
+        "unmaximize",
+        "unminimize"}},
+      {"deep-link", {"is_registered", "register", "unregister"}},
+      {"opener", {"open_path"}},
+      {"os", {"hostname"}},
+      {"dialog", {}},
+      {"updater", {}},
+  };
+  for (const auto& [key, outside] : expected) {
+    SCOPED_TRACE(key);
+    const PermissionManifest& m = manifest(key);
+    std::set<std::string> in_default;
+    for (const auto& id : m.default_set->permission_ids) {
+      const auto& allowed = m.permissions.at(id).command_allow_list;
+      in_default.insert(allowed.begin(), allowed.end());
+    }
+    Names rest;
+    for (const auto& [id, entry] : m.permissions) {
+      for (const auto& command : entry.command_allow_list) {
+        if (!in_default.contains(command)) {
+          rest.push_back(command);
+        }
+      }
+    }
+    EXPECT_EQ(rest, outside);
+  }
+}
+
 TEST(PermissionManifests, LookupsByUnderscoreSpellingFindNothing) {
   EXPECT_FALSE(manifest("core:event").permissions.contains("allow-emit_to"));
   EXPECT_FALSE(manifest("core:menu").permissions.contains("allow-remove_at"));

@@ -18,6 +18,16 @@ TEST(WindowIcon, SizesOfZeroOrLessCountAsThirtyTwo) {
   }
 }
 
+TEST(WindowIcon, OversizedRequestsAreErrors) {
+  for (const IconSize size :
+       {IconSize{4097, 32}, IconSize{32, 1 << 20}, IconSize{1 << 30, 1 << 30}}) {
+    const auto icon = load_icon(application_icon_folder, size);
+    ASSERT_FALSE(icon) << size.width << "x" << size.height;
+    EXPECT_NE(icon.error().message().find("exceeds 4096x4096"), std::string::npos);
+  }
+  EXPECT_TRUE(load_icon(application_icon_folder, IconSize{4096, 4096}));
+}
+
 TEST(WindowIcon, TheSystemSizeIsPositive) {
   const IconSize size = system_icon_size();
   EXPECT_GT(size.width, 0);
