@@ -3,6 +3,9 @@
 // ASCII code point classes and case mapping. Code points outside ASCII
 // belong to no class and map to themselves.
 
+#include <string>
+#include <string_view>
+
 namespace velmor {
 
 constexpr bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -18,6 +21,13 @@ constexpr bool is_ascii_hex_digit(char32_t c) {
 }
 
 constexpr char32_t ascii_lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 0x20 : c; }
+
+// `text` with its ASCII letters lowered; other bytes stay as they are.
+inline std::string ascii_lowercase(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+  return lowered;
+}
 
 // The value of an ASCII hex digit.
 constexpr int hex_value(char32_t c) {

@@ -2,14 +2,6 @@
 
 namespace velmor {
 
-std::string ascii_lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string normalize_host(std::string_view host) {
   if (!host.empty() && host.back() == '.') host.remove_suffix(1);
   return ascii_lowercase(host);

@@ -3,10 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace velmor {
+#include "platform/core/ascii.hpp"
 
-// `text` with its ASCII letters lowered; other bytes stay as they are.
-std::string ascii_lowercase(std::string_view text);
+namespace velmor {
 
 // `host` without one trailing "." and with its ASCII letters lowered.
 std::string normalize_host(std::string_view host);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ascii.hpp"
 #include "platform/url/url.hpp"
 
 namespace velmor {
@@ -12,21 +13,12 @@ ErrorValue section_error(const std::string& message) {
   return ErrorValue("plugins.deep-link: " + message);
 }
 
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // The URL standard's scheme syntax: an ASCII letter, then letters, digits, "+", "-", ".".
 bool is_url_scheme(std::string_view text) {
-  if (text.empty() || !is_ascii_alpha(text.front())) return false;
+  if (text.empty() || !is_ascii_alpha(static_cast<unsigned char>(text.front()))) return false;
   return std::all_of(text.begin(), text.end(), [](char c) {
-    return is_ascii_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    return is_ascii_alphanumeric(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
   });
-}
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 }  // namespace
@@ -51,7 +43,7 @@ Result<std::vector<std::string>> deep_link_schemes(const JsonValue* section) {
                            entry.dump(-1, ' ', false, JsonValue::error_handler_t::replace) +
                            " is not a URL scheme");
     }
-    schemes.push_back(ascii_lower(text));
+    schemes.push_back(ascii_lowercase(text));
   }
   return schemes;
 }
