@@ -19,13 +19,11 @@ std::string_view trim_http_space(std::string_view text) {
   return text;
 }
 
+// Curl follows every 3xx response that names a target, whatever its code.
 bool is_followed_redirect(const HttpHead& head) {
-  switch (head.status) {
-    case 301: case 302: case 303: case 307: case 308: break;
-    default: return false;
-  }
+  if (head.status < 300 || head.status > 399) return false;
   for (const auto& [name, value] : head.headers) {
-    if (name.size() == 8 && strncasecmp(name.c_str(), "location", 8) == 0) return true;
+    if (name.size() == 8 && strncasecmp(name.c_str(), "location", 8) == 0 && !value.empty()) return true;
   }
   return false;
 }
@@ -98,8 +96,9 @@ void HttpTransfer::take_chunk(Completion<BodyChunk> waiter) {
     chunk.emplace(std::optional<std::string>());
   }
   lock.unlock();
-  waiter.complete(std::move(*chunk));
+  // Before the hand-over: once the task runs on, this transfer may be released.
   if (resume) resume_transfer(shared_from_this());
+  waiter.complete(std::move(*chunk));
 }
 
 size_t HttpTransfer::on_header(const char* data, size_t size) {
@@ -120,12 +119,8 @@ size_t HttpTransfer::on_header(const char* data, size_t size) {
   }
   if (trim_http_space(line).empty()) {
     if (head_.status < 200 || is_followed_redirect(head_)) return size;
-    head_.url = url_without_query(effective_url(easy_));
     std::unique_lock lock(mutex_);
-    head_delivered_ = true;
-    auto waiter = std::move(head_waiter_);
-    lock.unlock();
-    if (waiter) waiter.complete(head_);
+    deliver_head(lock);
     return size;
   }
   if ((line.front() == ' ' || line.front() == '\t') && !head_.headers.empty()) {
@@ -141,8 +136,20 @@ size_t HttpTransfer::on_header(const char* data, size_t size) {
   return size;
 }
 
+void HttpTransfer::deliver_head(std::unique_lock<std::mutex>& lock) {
+  if (head_delivered_) return;
+  head_delivered_ = true;
+  head_.url = url_without_query(effective_url(easy_));
+  auto waiter = std::move(head_waiter_);
+  lock.unlock();
+  if (waiter) waiter.complete(head_);
+  lock.lock();
+}
+
 size_t HttpTransfer::on_body(const char* data, size_t size) {
   std::unique_lock lock(mutex_);
+  // Curl passes on no body of a redirect it follows: this is the final response.
+  deliver_head(lock);
   if (pending_.size() >= max_pending) {
     paused_ = true;
     read_deadline_.reset();

@@ -58,6 +58,8 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
 
  private:
   ErrorValue failure(CURLcode code, bool reading_body) const;
+  // Hands the head to its waiter once; called with the lock held.
+  void deliver_head(std::unique_lock<std::mutex>& lock);
   void finish(std::optional<ErrorValue> error, std::unique_lock<std::mutex>& lock);
   void arm_read_deadline();
   std::string redacted(std::string text) const;

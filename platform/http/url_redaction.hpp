@@ -11,7 +11,7 @@ namespace velmor {
 // `url` without its query and fragment.
 std::string url_without_query(std::string_view url);
 
-// `text` with every occurrence of `url`'s query (and fragment) removed.
+// `text` without any occurrence of `url`'s "?query" and "#fragment".
 std::string redact_url_query(std::string text, std::string_view url);
 
 }  // namespace velmor

@@ -39,8 +39,9 @@ TaskRuntime::TaskRuntime(unsigned worker_threads) : state_(std::make_unique<Stat
 }
 
 std::shared_mutex& detail::completion_post_guard() {
-  static std::shared_mutex guard;
-  return guard;
+  // Never destroyed: the HTTP engine thread may still hand over completions while the process exits.
+  static auto* guard = new std::shared_mutex;
+  return *guard;
 }
 
 TaskRuntime::~TaskRuntime() {
@@ -60,9 +61,16 @@ TaskRuntime::~TaskRuntime() {
   std::unique_lock lock(state_->mutex);
   if (on_worker || state_->live_tasks > 0) {
     // Released from one of its own tasks, or with tasks still waiting: their
-    // completions may still arrive, so the stopped state is left in place.
+    // completions may still arrive, so the stopped state stays for the rest
+    // of the process.
     lock.unlock();
-    static_cast<void>(state_.release());
+    struct Kept {
+      std::mutex mutex;
+      std::vector<std::unique_ptr<State>> states;
+    };
+    static auto* kept = new Kept;
+    std::lock_guard kept_lock(kept->mutex);
+    kept->states.push_back(std::move(state_));
   }
 }
 

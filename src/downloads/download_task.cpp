@@ -84,9 +84,8 @@ Task<void> run_download_task(DownloadRequest request, DownloadSettings settings)
     co_return;
   }
   // A signed link's query must never reach standard error.
-  print_error_line(redact_url_query(
-      "in-app download failed, opening in the browser instead: " + result.error().message(),
-      url_text(request.target_url)));
+  print_error_line("in-app download failed, opening in the browser instead: " +
+                   redact_url_query(result.error().message(), url_text(request.target_url)));
   (void)opener->open_with_system_handler(url_text(request.target_url));
 }
 

@@ -46,6 +46,14 @@ TEST(IsDownloadUrl, RecognisesServiceAndSharePointLinks) {
       {"https", sharepoint, "/download.aspx", std::nullopt, false},
       {"http", "team." + sharepoint, "/download.aspx", std::nullopt, false},
       {"https", std::nullopt, "/api/files/abc", "sig=1", false},
+      {"https", service, "/API/files/abc", "sig=1", false},
+      {"https", service, "/api/file-download", "sig=1", true},
+      {"https", service, "/api/file-downloads", "sig=1", false},
+      {"https", service, "/x/api/files/abc", "sig=1", false},
+      {"https", "team.evil" + service, "/api/files/abc", "sig=1", false},
+      {"https", "evil" + sharepoint, "/download.aspx", std::nullopt, false},
+      {"https", "a.b." + sharepoint, "/DOWNLOAD.ASPX", "sig=1", true},
+      {"https", service, "/download.aspx", std::nullopt, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scheme + "://" + c.host.value_or("(none)") + c.path + "?" + c.query.value_or("(none)"));
@@ -85,6 +93,15 @@ TEST(DownloadFileName, FollowsContentDispositionAndPath) {
       {"attachment; filename=\"\xC2\x85name.txt\"", "/x", "_name.txt"},
       {"attachment", "/api/files/plain.bin", "plain.bin"},
       {"inline; name=x", "/api/files/%E2%82", "\uFFFD"},
+      {"attachment; filename*=UTF-8''", "/api/files/from-path.txt", "download"},
+      {"attachment; FILENAME* = UTF-8''a%2Fb.pdf; filename=c.pdf", "/x", "b.pdf"},
+      {"attachment; filename*=UTF-8'en'a.pdf; filename=c.pdf", "/x", "c.pdf"},  // no "''": skipped
+      {"attachment;\u2003filename\u00A0=\u3000x.pdf", "/x", "x.pdf"},
+      {R"(attachment; filename="a=b.pdf")", "/x", "a=b.pdf"},
+      {"attachment; =x.pdf; filename", "/api/files/from-path.txt", "from-path.txt"},
+      {std::nullopt, "/api/files/a%5Cb.txt", "b.txt"},
+      {std::nullopt, "/api/files/a%2Fb%3F.txt", "b_.txt"},
+      {std::nullopt, "/api/files/%2E%2E", "download"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header.value_or("(no header)") + " | " + c.path);

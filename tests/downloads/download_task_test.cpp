@@ -82,6 +82,22 @@ TEST_F(DownloadTest, UpperCaseExtensionIsOpened) {
   EXPECT_EQ(outcome.handed_over, std::vector<std::string>{(downloads() / "REPORT.PDF").string()});
 }
 
+TEST_F(DownloadTest, InvalidUtf8InTheHeaderBecomesReplacementCharacters) {
+  testing::RawTcpServer server([](int socket) {
+    testing::read_request_head(socket);
+    std::string response =
+        "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nContent-Disposition: attachment; filename=\"r\xFF\xC3port.pdf\"\r\n"
+        "Connection: close\r\n\r\nbody";
+    ::send(socket, response.data(), response.size(), MSG_NOSIGNAL);
+    ::close(socket);
+  });
+  Outcome outcome = run_download(server.url("/api/files/abc?sig=secret"));
+  const std::filesystem::path saved = downloads() / "r\uFFFD\uFFFDport.pdf";
+  EXPECT_EQ(outcome.standard_error, "");
+  EXPECT_EQ(outcome.handed_over, std::vector<std::string>{saved.string()});
+  EXPECT_EQ(read_file(saved), "body");
+}
+
 TEST_F(DownloadTest, OtherFilesAreRevealedInTheirFolder) {
   testing::TestHttpServer server;
   serve_file(server, "\x01\x02\x03", "");
@@ -148,6 +164,17 @@ TEST_F(DownloadTest, RefusedConnectionOpensTheBrowser) {
       "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/api/files/abc?sig=secret";
   Outcome outcome = run_download(address);
   expect_browser_fallback(outcome, address, "error sending request for url (");
+}
+
+TEST_F(DownloadTest, FailureLineKeepsItsTextWhateverTheQuery) {
+  // Short queries whose text also occurs in the line's words.
+  for (const std::string query : {"e", "r", "0", "sig"}) {
+    SCOPED_TRACE(query);
+    handler.clear();
+    const std::string base = "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/api/files/abc";
+    Outcome outcome = run_download(base + "?" + query);
+    expect_browser_fallback(outcome, base + "?" + query, "error sending request for url (" + base + "): ");
+  }
 }
 
 TEST_F(DownloadTest, ServerThatAcceptsNoConnectionOpensTheBrowser) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/http/http_client.hpp"
+#include "platform/http/url_redaction.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace velmor {
@@ -208,6 +209,74 @@ TEST(HttpClient, FollowsRedirectsUpToTen) {
   EXPECT_TRUE(ftp.error);
 }
 
+TEST(HttpClient, EveryRedirectStatusWithALocationIsFollowed) {
+  TestHttpServer server;
+  server.server().Get(R"(/moved/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+    response.status = std::stoi(request.matches[1]);
+    response.set_header("Location", "/target");
+    response.set_header("X-Test", "from the redirect");
+    response.set_content("redirect body", "text/plain");
+  });
+  server.server().Get("/target", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("X-Test", "from the target");
+    response.set_content("target body", "text/plain");
+  });
+  server.start();
+  for (int status : {300, 301, 302, 303, 305, 307, 308, 399}) {
+    SCOPED_TRACE(status);
+    Fetched fetched = run_blocking(fetch(server.url("/moved/" + std::to_string(status)), {}));
+    ASSERT_FALSE(fetched.error) << fetched.error->message();
+    EXPECT_EQ(fetched.status, 200);
+    EXPECT_EQ(fetched.header, "from the target");
+    EXPECT_EQ(fetched.url, server.url("/target"));
+    EXPECT_EQ(fetched.body, "target body");
+  }
+}
+
+TEST(HttpClient, RedirectWithAnEmptyLocationIsTheResponse) {
+  const std::string body = pattern(3 << 20);  // more than is buffered before the transfer pauses
+  testing::RawTcpServer server([&body](int socket) {
+    testing::read_request_head(socket);
+    std::string response = "HTTP/1.1 302 Found\r\nLocation:\r\nX-Test: kept\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    for (std::string_view rest = response; !rest.empty();) {
+      ssize_t sent = ::send(socket, rest.data(), rest.size(), MSG_NOSIGNAL);
+      if (sent <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    ::close(socket);
+  });
+  HttpClientSettings settings;
+  settings.read_timeout = 5s;
+  Fetched fetched = run_blocking(fetch(server.url("/empty-location"), settings));
+  ASSERT_FALSE(fetched.error) << fetched.error->message();
+  EXPECT_EQ(fetched.status, 302);
+  EXPECT_EQ(fetched.header, "kept");
+  EXPECT_TRUE(fetched.body == body);
+}
+
+TEST(UrlRedaction, RemovesTheQueryAndFragmentOnly) {
+  struct Case {
+    std::string text;
+    std::string url;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"failed for https://h/p?sig=s3cret: refused", "https://h/p?sig=s3cret", "failed for https://h/p: refused"},
+      {"at https://h/p?sig=s#frag and https://h/p?sig=s", "https://h/p?sig=s#frag", "at https://h/p and https://h/p"},
+      {"error sending request for url (https://h/download.aspx): timed out", "https://h/download.aspx?e",
+       "error sending request for url (https://h/download.aspx): timed out"},
+      {"what? where?", "https://h/p?", "what? where?"},
+      {"no address here", "https://h/p", "no address here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(redact_url_query(c.text, c.url), c.expected);
+  }
+  EXPECT_EQ(url_without_query("https://h/p?q=1#f"), "https://h/p");
+  EXPECT_EQ(url_without_query("https://h/p#f?x"), "https://h/p");
+}
+
 TEST(HttpClient, TrustsCertificatesOfSslCertFile) {
   TestHttpServer trusted(trusted_certificate);
   trusted.server().Get("/hello", [](const httplib::Request&, httplib::Response& response) {
@@ -255,6 +324,21 @@ TEST(HttpClient, ReadTimeOutEndsAStalledBody) {
   EXPECT_EQ(fetched.error->kind(), ErrorKind::timed_out);
   EXPECT_EQ(fetched.body.size(), 64u << 10);
   EXPECT_EQ(fetched.error->message().find("secret"), std::string::npos);
+}
+
+TEST(HttpClient, ReadTimeOutDoesNotCountTheReadersOwnPauses) {
+  const std::string body = pattern(3 << 20);
+  TestHttpServer server;
+  server.server().Get("/file", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(body, "application/octet-stream");
+  });
+  server.start();
+  HttpClientSettings settings;
+  settings.read_timeout = 100ms;
+  // The server could send at once; a reader slower than the time-out holds the transfer back.
+  Fetched fetched = run_blocking(fetch(server.url("/file"), settings, "X-Test", 250ms));
+  ASSERT_FALSE(fetched.error) << fetched.error->message();
+  EXPECT_TRUE(fetched.body == body);
 }
 
 TEST(HttpClient, ReadTimeOutAlsoBoundsTheWaitForTheHead) {

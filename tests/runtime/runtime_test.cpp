@@ -67,6 +67,34 @@ TEST(TaskRuntime, AnExceptionEndsOnlyItsTask) {
   EXPECT_TRUE(later_ran);
 }
 
+TEST(TaskRuntime, ReleasedWhileATaskWaitsThenCompletedFromOutside) {
+  auto [sender, receiver] = oneshot_channel<int>();
+  std::atomic<bool> waiting = false;
+  {
+    TaskRuntime runtime(2);
+    spawn_task(runtime, [](OneshotReceiver<int> r, std::atomic<bool>& w) -> Task<void> {
+      w = true;
+      co_await r.receive();
+    }(std::move(receiver), waiting));
+    while (!waiting) std::this_thread::sleep_for(1ms);
+  }
+  // The completion reaches a stopped runtime; nothing runs and nothing breaks.
+  std::thread([s = std::move(sender)]() mutable { s.send(1); }).join();
+}
+
+TEST(TaskRuntime, LastHandleReleasedByItsOwnTask) {
+  std::atomic<bool> finished = false;
+  {
+    auto app = ApplicationHandle::create({});
+    spawn_task(app.runtime(), [](ApplicationHandle, std::atomic<bool>& done) -> Task<void> {
+      co_await sleep_for(10ms);
+      done = true;
+    }(app.clone(), finished));
+  }
+  // The task's handle is the last one: the runtime ends on its own worker.
+  while (!finished) std::this_thread::sleep_for(1ms);
+}
+
 TEST(Oneshot, DeliversTheValueSentFromAnotherThread) {
   TaskRuntime runtime(2);
   auto [sender, receiver] = oneshot_channel<std::string>();
