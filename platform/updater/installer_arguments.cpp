@@ -1,5 +1,6 @@
 #include "platform/updater/installer_arguments.hpp"
 
+#include "platform/core/utf8.hpp"
 #include "platform/updater/text_helpers.hpp"
 
 namespace velmor {
@@ -27,7 +28,7 @@ std::string quote_installer_argument(std::string_view argument) {
 }
 
 std::string escape_msi_launch_argument(std::string_view argument) {
-  std::string text = lossy_utf8(argument);
+  std::string text = to_utf8(decode_utf8(argument));
   if (text.empty()) return "\"\"\"\"";
   if (text.find_first_of(" \"") == std::string::npos) return text;
   replace_all(text, "\"", "\"\"\"\"");

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/utf8.hpp"
 #include "platform/semver/semantic_version.hpp"
-#include "platform/updater/text_helpers.hpp"
 
 namespace velmor {
 namespace {
@@ -51,7 +51,7 @@ Result<std::string> decode_file_text(std::string_view base64, std::string_view w
   auto bytes = decode_base64(base64, what);
   if (!bytes) return bytes.error();
   std::string text(bytes->begin(), bytes->end());
-  if (!is_utf8(text)) {
+  if (!is_valid_utf8(text)) {
     return ErrorValue(
         std::string("failed to decode the ").append(what).append(": it is not UTF-8 text"));
   }

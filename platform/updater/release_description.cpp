@@ -1,5 +1,6 @@
 #include "platform/updater/release_description.hpp"
 
+#include "platform/core/ascii.hpp"
 #include "platform/url/url.hpp"
 
 namespace velmor {
@@ -43,7 +44,7 @@ bool digits(std::string_view text, std::size_t at, std::size_t count, int& value
   if (at + count > text.size()) return false;
   value = 0;
   for (std::size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
+    if (!is_ascii_digit(text[i])) return false;
     value = value * 10 + (text[i] - '0');
   }
   return true;
@@ -74,7 +75,7 @@ Status check_rfc3339(std::string_view text) {
   std::size_t at = 19;
   if (at < text.size() && text[at] == '.') {
     const std::size_t start = ++at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    while (at < text.size() && is_ascii_digit(text[at])) ++at;
     if (at == start) return invalid;
   }
   if (at < text.size() && (text[at] == 'Z' || text[at] == 'z'))

@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <string>
 
+#include "platform/core/ascii.hpp"
 #include "platform/http/http_client.hpp"
 #include "platform/updater/platform_key.hpp"
 #include "platform/updater/release_description.hpp"
@@ -33,7 +33,7 @@ bool has_header(const Headers& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
     if (key.size() == name.size() &&
         std::equal(key.begin(), key.end(), name.begin(), [](unsigned char a, unsigned char b) {
-          return std::tolower(a) == std::tolower(b);
+          return ascii_lower(a) == ascii_lower(b);
         })) {
       return true;
     }

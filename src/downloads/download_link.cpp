@@ -1,6 +1,7 @@
 #include "src/downloads/download_link.hpp"
 
 #include "config/compiled_values.hpp"
+#include "platform/core/ascii.hpp"
 
 namespace velmor {
 
@@ -31,14 +32,8 @@ bool is_sharepoint_download_page(std::string_view host, std::string_view path) {
     return false;
   }
   constexpr std::string_view page = "/download.aspx";
-  if (path.size() < page.size()) return false;
-  std::string_view tail = path.substr(path.size() - page.size());
-  for (std::size_t i = 0; i < page.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != page[i]) return false;
-  }
-  return true;
+  return path.size() >= page.size() &&
+         ascii_lowercase(path.substr(path.size() - page.size())) == page;
 }
 
 }  // namespace

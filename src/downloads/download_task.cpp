@@ -5,13 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/ascii.hpp"
+#include "platform/core/utf8.hpp"
 #include "platform/fs/file.hpp"
 #include "platform/http/http_client.hpp"
 #include "platform/http/url_redaction.hpp"
 #include "platform/opener/opener.hpp"
 #include "src/downloads/file_naming.hpp"
 #include "src/downloads/unique_file.hpp"
-#include "src/downloads/utf8_lossy.hpp"
 
 namespace velmor {
 
@@ -44,7 +45,9 @@ Task<DownloadResult> download(const ParsedUrl& url, DownloadSettings settings) {
   if (Status status = check_http_status(*response); !status) co_return status.error();
 
   std::optional<std::string> disposition;
-  if (auto value = response_header(*response, "Content-Disposition")) disposition = utf8_lossy(*value);
+  if (auto value = response_header(*response, "Content-Disposition")) {
+    disposition = to_utf8(decode_utf8(*value));
+  }
   std::string name = download_file_name(disposition, url_path(url));
 
   auto folder = downloads_folder();
@@ -63,10 +66,7 @@ Task<DownloadResult> download(const ParsedUrl& url, DownloadSettings settings) {
 bool has_openable_extension(std::string_view path) {
   std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos || dot + 1 == path.size()) return false;
-  std::string extension(path.substr(dot + 1));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string extension = ascii_lowercase(path.substr(dot + 1));
   return std::find(OPENABLE_EXTENSIONS.begin(), OPENABLE_EXTENSIONS.end(), extension) != OPENABLE_EXTENSIONS.end();
 }
 
@@ -76,7 +76,7 @@ Task<void> run_download_task(DownloadRequest request, DownloadSettings settings)
 
   DownloadResult result = co_await download(request.target_url, settings);
   if (result) {
-    std::string path_text = utf8_lossy(result->native());
+    std::string path_text = to_utf8(decode_utf8(result->native()));
     if (has_openable_extension(path_text) && opener->open_with_system_handler(path_text)) co_return;
     if (Status revealed = opener->reveal_in_folder(*result); !revealed) {
       print_error_line("cannot reveal the download " + path_text + ": " + revealed.error().message());

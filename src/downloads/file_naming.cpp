@@ -3,7 +3,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "src/downloads/utf8_lossy.hpp"
+#include "platform/core/ascii.hpp"
+#include "platform/core/utf8.hpp"
 
 namespace velmor {
 
@@ -32,21 +33,6 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 std::string_view strip_quotes(std::string_view value) {
   while (value.starts_with('"')) value.remove_prefix(1);
   while (value.ends_with('"')) value.remove_suffix(1);
@@ -61,7 +47,7 @@ std::optional<std::string> name_from_disposition(std::string_view value) {
     std::string_view part = trim_white_space(value.substr(0, end));
     std::size_t equals = part.find('=');
     if (equals != std::string_view::npos) {
-      std::string key = lower_ascii(trim_white_space(part.substr(0, equals)));
+      std::string key = ascii_lowercase(trim_white_space(part.substr(0, equals)));
       std::string_view parameter = trim_white_space(part.substr(equals + 1));
       if (key == "filename") {
         candidate = std::string(strip_quotes(parameter));
@@ -87,14 +73,15 @@ std::string percent_decode_lossy(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && is_ascii_hex_digit(text[i + 1]) &&
+        is_ascii_hex_digit(text[i + 2])) {
       bytes.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
       i += 2;
     } else {
       bytes.push_back(text[i]);
     }
   }
-  return utf8_lossy(bytes);
+  return to_utf8(decode_utf8(bytes));
 }
 
 std::string sanitize_file_name(std::string_view name) {

@@ -44,6 +44,7 @@ TEST(InstallerArguments, MsiLaunchArgumentTable) {
       {"-x=\"y\"", "-x=\"\"\"\"\"\"y\"\"\"\"\"\""},
       {"x=a b", "\"\"x=a b\"\""},
       {"bad\xFF byte", "\"\"bad\xEF\xBF\xBD byte\"\""},
+      {"cut\xE2\x82", "cut\xEF\xBF\xBD"},  // one U+FFFD for the cut-off sequence
   };
   for (const auto& c : cases)
     EXPECT_EQ(escape_msi_launch_argument(c.argument), c.escaped) << c.argument;
