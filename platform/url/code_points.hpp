@@ -23,7 +23,4 @@ inline bool is_forbidden_domain_code_point(char32_t c) {
 // Appends code point `c`, UTF-8 percent-encoded when it is in `set`.
 void append_percent_encoded(std::string& out, char32_t c, PercentEncodeSet set);
 
-// Percent-decodes `input` into bytes.
-std::string percent_decode(std::string_view input);
-
 }  // namespace velmor::url_detail

@@ -264,7 +264,7 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
   if (input.empty()) return host_error("host-missing");
 
   // A domain that is not valid UTF-8 once percent-decoded holds U+FFFD, which ToASCII rejects.
-  const std::string domain = url_detail::percent_decode(input);
+  const std::string domain = percent_decode(input);
   if (!is_valid_utf8(domain)) return host_error("domain-to-ASCII");
   Result<std::string> ascii_domain = domain_to_ascii(domain, false);
   if (!ascii_domain) return ascii_domain;

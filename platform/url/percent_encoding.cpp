@@ -63,6 +63,8 @@ void append_percent_encoded(std::string& out, char32_t c, PercentEncodeSet set) 
   }
 }
 
+}  // namespace url_detail
+
 std::string percent_decode(std::string_view input) {
   std::string output;
   output.reserve(input.size());
@@ -77,7 +79,5 @@ std::string percent_decode(std::string_view input) {
   }
   return output;
 }
-
-}  // namespace url_detail
 
 }  // namespace velmor

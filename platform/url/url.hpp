@@ -94,6 +94,9 @@ enum class PercentEncodeSet {
 };
 bool in_percent_encode_set(std::uint32_t code_point, PercentEncodeSet set);
 // UTF-8 percent-encode every code point of `input` that is in `set`.
+// Percent-decodes `input` into bytes ("%" not followed by two hex digits stays).
+std::string percent_decode(std::string_view input);
+
 std::string utf8_percent_encode(std::string_view input, PercentEncodeSet set,
                                 bool space_as_plus = false);
 

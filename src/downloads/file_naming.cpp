@@ -5,6 +5,7 @@
 
 #include "platform/core/ascii.hpp"
 #include "platform/core/utf8.hpp"
+#include "platform/url/url.hpp"
 
 namespace velmor {
 
@@ -70,18 +71,7 @@ std::string_view after_last_separator(std::string_view text, std::string_view se
 }  // namespace
 
 std::string percent_decode_lossy(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && is_ascii_hex_digit(text[i + 1]) &&
-        is_ascii_hex_digit(text[i + 2])) {
-      bytes.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-      i += 2;
-    } else {
-      bytes.push_back(text[i]);
-    }
-  }
-  return to_utf8(decode_utf8(bytes));
+  return to_utf8(decode_utf8(percent_decode(text)));
 }
 
 std::string sanitize_file_name(std::string_view name) {
