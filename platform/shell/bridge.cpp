@@ -1,0 +1,111 @@
+#include "platform/shell/bridge.hpp"
+
+#include <glib.h>
+
+#include <atomic>
+#include <memory>
+
+#include "config/app_context.hpp"
+#include "platform/acl/command_access.hpp"
+#include "platform/acl/command_key.hpp"
+#include "platform/shell/shell_state.hpp"
+
+namespace velmor {
+
+namespace {
+
+// Runs `reply` on the main thread at most once, whichever thread answers.
+ComponentReply main_thread_reply(BridgeReply reply) {
+  struct Pending {
+    BridgeReply reply;
+    std::atomic<bool> answered{false};
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->reply = std::move(reply);
+  return [pending](Result<JsonValue> result) {
+    if (pending->answered.exchange(true)) return;
+    struct Delivery {
+      std::shared_ptr<Pending> pending;
+      Result<JsonValue> result;
+    };
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* delivery = static_cast<Delivery*>(data);
+          delivery->pending->reply(std::move(delivery->result));
+          return G_SOURCE_REMOVE;
+        },
+        new Delivery{pending, std::move(result)}, [](gpointer data) { delete static_cast<Delivery*>(data); });
+  };
+}
+
+std::shared_ptr<Component> find_component(const ShellState& state, std::string_view name) {
+  for (const auto& component : state.components) {
+    if (component->name() == name) return component;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool parse_bridge_message(std::string_view message, BridgeCall& call) {
+  auto first = message.find('\n');
+  if (first == std::string_view::npos) return false;
+  auto second = message.find('\n', first + 1);
+  if (second == std::string_view::npos) return false;
+  call.frame_url = message.substr(0, first);
+  call.key = message.substr(first + 1, second - first - 1);
+  call.args_json = message.substr(second + 1);
+  return true;
+}
+
+std::string encode_bridge_reply(const Result<JsonValue>& result) {
+  if (result) return "1" + result.value().dump(-1, ' ', false, JsonValue::error_handler_t::replace);
+  return "0" + result.error().message();
+}
+
+void dispatch_bridge_call(const ApplicationHandle& app, BridgeCall call, BridgeReply reply) {
+  auto state = shell_state(app);
+  const AppContext& context = *state->context;
+
+  // The calling frame decides the origin; an address that does not parse is
+  // nobody's and gets no grant.
+  auto page = parse_url(call.frame_url);
+  if (!page) {
+    reply(ErrorValue(command_not_allowed_text(call.key)));
+    return;
+  }
+  CallOrigin origin = call_origin_for_page(*page, state->frontend_url(), false);
+  auto grants = resolve_command_access(context.permission_tables, call.key, call.window_label,
+                                       call.webview_label, origin);
+  if (!grants) {
+    reply(ErrorValue(command_not_allowed_text(call.key)));
+    return;
+  }
+
+  auto parts = split_command_key(call.key);
+  std::shared_ptr<Component> component = parts ? find_component(*state, parts->component) : nullptr;
+  if (!component) {
+    reply(ErrorValue(command_not_found_text(call.key)));
+    return;
+  }
+
+  JsonValue args = JsonValue::parse(call.args_json, nullptr, false);
+  if (args.is_discarded() || args.is_null()) args = JsonValue::object();
+
+  ComponentCall component_call;
+  component_call.command = std::string(parts->command);
+  component_call.args = std::move(args);
+  component_call.grants = std::move(*grants);
+  auto scope = context.permission_tables.global_scopes.find(parts->component);
+  if (scope != context.permission_tables.global_scopes.end()) component_call.global_scope = &scope->second;
+  component_call.window_label = call.window_label;
+  component_call.webview_label = call.webview_label;
+
+  auto answer = main_thread_reply(reply);
+  if (!component->handle(app, component_call, answer)) {
+    answer(ErrorValue(command_not_found_text(call.key)));
+  }
+}
+
+}  // namespace velmor

@@ -1,0 +1,44 @@
+#include "platform/shell/message_box_dialog.hpp"
+
+#include <gtk/gtk.h>
+
+namespace velmor {
+
+namespace {
+
+struct PendingBox {
+  MessageBoxRequest request;
+  std::function<void(bool)> answer;
+};
+
+void on_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto* pending = static_cast<PendingBox*>(data);
+  auto answer = std::move(pending->answer);
+  pending->answer = nullptr;
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  if (answer) answer(response == GTK_RESPONSE_ACCEPT);
+}
+
+gboolean show_box(gpointer data) {
+  auto* pending = static_cast<PendingBox*>(data);
+  const MessageBoxRequest& request = pending->request;
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, static_cast<GtkDialogFlags>(0), GTK_MESSAGE_INFO,
+                                             GTK_BUTTONS_NONE, "%s", request.message.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), request.accept_label.c_str(), GTK_RESPONSE_ACCEPT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), request.decline_label.c_str(), GTK_RESPONSE_REJECT);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), pending,
+                        [](gpointer box, GClosure*) { delete static_cast<PendingBox*>(box); },
+                        static_cast<GConnectFlags>(0));
+  gtk_widget_show_all(dialog);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void present_message_box_dialog(MessageBoxRequest request, std::function<void(bool)> answer) {
+  g_main_context_invoke(nullptr, show_box, new PendingBox{std::move(request), std::move(answer)});
+}
+
+}  // namespace velmor

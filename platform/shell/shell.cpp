@@ -1,0 +1,124 @@
+#include "platform/shell/shell.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "config/app_context.hpp"
+#include "platform/fs/file.hpp"
+#include "platform/runtime/task.hpp"
+#include "platform/shell/core_commands.hpp"
+#include "platform/shell/message_box_dialog.hpp"
+#include "platform/shell/shell_state.hpp"
+#include "platform/shell/website_data.hpp"
+#include "platform/shell/window.hpp"
+
+namespace velmor {
+
+namespace {
+
+// The components' page scripts in their fixed order; each only for a
+// registered component.
+constexpr std::pair<PageScript, std::string_view> component_scripts[] = {
+    {PageScript::deep_link, "deep-link"}, {PageScript::dialog, "dialog"}, {PageScript::opener, "opener"},
+    {PageScript::os, "os"},               {PageScript::store, "store"},   {PageScript::updater, "updater"},
+};
+
+std::vector<std::string> collect_page_scripts(const AppContext& context,
+                                              const std::vector<std::shared_ptr<Component>>& components) {
+  auto registered = [&](std::string_view name) {
+    for (const auto& component : components) {
+      if (component->name() == name) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> scripts{page_script(context.page_scripts, PageScript::core)};
+  for (const auto& [which, name] : component_scripts) {
+    if (registered(name)) scripts.push_back(page_script(context.page_scripts, which));
+  }
+  for (const auto& component : components) {
+    for (auto& script : component->init_scripts()) scripts.push_back(std::move(script));
+  }
+  return scripts;
+}
+
+// The command line without the program, as the kernel keeps it.
+std::vector<std::string> process_arguments() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> arguments;
+  std::string argument;
+  while (std::getline(file, argument, '\0')) arguments.push_back(argument);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return arguments;
+}
+
+gboolean start_windows(gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  auto state = shell_state(shell->app);
+  for (const auto& record : state->context->config.window_list) {
+    if (!record.create) continue;
+    auto pending = pending_window_from_record(shell->app, record);
+    auto built = pending ? build_window(std::move(*pending)) : Result<WindowRef>(pending.error());
+    if (!built) {
+      print_error_line("Failed to setup app: " + built.error().message());
+      std::exit(1);
+    }
+  }
+  if (shell->setup) {
+    auto status = shell->setup(shell->app);
+    if (!status) {
+      print_error_line("Failed to setup app: " + status.error().message());
+      std::exit(1);
+    }
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+ShellBuilder shell_builder_new() { return ShellBuilder{}; }
+
+void add_component(ShellBuilder& builder, std::unique_ptr<Component> component) {
+  builder.components.push_back(std::move(component));
+}
+
+void set_setup_hook(ShellBuilder& builder, SetupCallback hook) { builder.setup = std::move(hook); }
+
+Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext> context) {
+  // The window class that the desktop entry names.
+  g_set_prgname("velmor");
+  g_set_application_name(context->config.product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return ErrorValue("cannot open the display");
+
+  auto state = std::make_shared<ShellState>();
+  state->context = context;
+  ApplicationHandle app = ApplicationHandle::create(ApplicationSetup{context, nullptr, process_arguments(), {}});
+  app.manage(state);
+
+  for (auto& component : builder.components) {
+    const JsonValue* section = plugin_section(context->config.plugins, component->name());
+    auto status = component->initialize(app, section);
+    if (!status) return status.error();
+    state->components.push_back(std::move(component));
+  }
+  state->page_scripts = collect_page_scripts(*context, state->components);
+  for (auto& group : make_core_commands()) {
+    auto status = group->initialize(app, nullptr);
+    if (!status) return status.error();
+    state->components.push_back(std::move(group));
+  }
+  if (auto boxes = app.component_state<MessageBoxState>()) boxes->set_presenter(present_message_box_dialog);
+
+  state->web_context = make_persistent_web_context(context->config.identifier);
+  return Shell{app, std::move(builder.setup)};
+}
+
+void run_shell(Shell shell) {
+  auto* running = new Shell(std::move(shell));
+  g_idle_add_full(G_PRIORITY_DEFAULT, start_windows, running, nullptr);
+  gtk_main();
+  std::exit(0);
+}
+
+}  // namespace velmor

@@ -1,0 +1,29 @@
+#pragma once
+
+// A window's web view: page scripts, the bridge, and the new-window and
+// navigation hooks.
+
+#include <string>
+
+#include "platform/app/application.hpp"
+#include "platform/core/json.hpp"
+#include "platform/shell/window.hpp"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace velmor {
+
+struct WebViewSetup {
+  std::string label;
+  bool incognito = false;  // website data kept in memory only
+  NewWindowCallback on_new_window;
+  NavigationCallback on_navigation;
+};
+
+// A new web view (floating reference) owning its hooks.
+WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup);
+
+// Delivers a shell event to a page listener in the web view's main frame.
+void deliver_page_event(WebKitWebView* web_view, const JsonValue& event);
+
+}  // namespace velmor

@@ -1,0 +1,3 @@
+#include "src/lib/start_up.hpp"
+
+int main() { velmor::run(); }

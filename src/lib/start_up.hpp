@@ -1,0 +1,12 @@
+#pragma once
+
+// Start-up: the application context on its own thread, the components, the
+// setup hook, then the shell's event loop.
+
+namespace velmor {
+
+// Never returns. Exit code 101 when the context thread cannot be created,
+// when building the context fails and when building the shell fails.
+[[noreturn]] void run();
+
+}  // namespace velmor

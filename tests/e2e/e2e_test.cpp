@@ -1,0 +1,270 @@
+// The real program in a real window, against local servers: the bridge, the
+// link clicks, new-window routing, the navigation guard and start-up failures.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/chat_server.hpp"
+#include "tests/e2e/velmor_process.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace velmor::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kChatPort = VELMOR_E2E_CHAT_PORT;
+constexpr auto kWait = 30s;
+
+// Scenario helpers every page gets: report(name, value) posts to the server;
+// outcome(command, args) gives {ok: result} or {error: text}.
+const std::string kHelpers = R"(<script>
+function report(name, value) {
+  return fetch('/result/' + name, { method: 'POST', body: JSON.stringify(value) });
+}
+async function outcome(command, args) {
+  try { return { ok: await window.velmor.call(command, args) }; } catch (error) { return { error: error }; }
+}
+</script>)";
+
+std::string page(const std::string& body) { return "<!doctype html><html><head>" + kHelpers + "</head><body>" + body + "</body></html>"; }
+
+std::string chat_host(const std::string& host) { return "http://" + host + ":" + std::to_string(kChatPort); }
+
+class VelmorE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { handler_.install(dir_.path()); }
+
+  void start(std::vector<std::string> env = {}) {
+    process_ = std::make_unique<VelmorProcess>(VELMOR_E2E_PROGRAM, dir_.path() / "stderr.txt", std::move(env));
+  }
+
+  // Waits until the system handler was given `count` items; then ends the
+  // program and every handler, and gives what was handed over.
+  std::multiset<std::string> handed_over(std::size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (handler_.records().size() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+    }
+    process_->stop();
+    handler_.settle();
+    auto records = handler_.records();
+    return {records.begin(), records.end()};
+  }
+
+  TempDir dir_;
+  RecordingSystemHandler handler_;
+  ChatServer chat_{kChatPort};
+  std::unique_ptr<VelmorProcess> process_;
+};
+
+TEST_F(VelmorE2E, BridgeAnswersAllowedRefusedAndMissingCommands) {
+  chat_.page("/index.html", page(R"(<script>
+(async () => {
+  const r = {};
+  r.name = await outcome('plugin:app|name');
+  r.identifier = await outcome('plugin:app|identifier');
+  r.title = await outcome('plugin:window|title');
+  r.platform = await outcome('plugin:os|platform');
+  r.store_set = await outcome('plugin:store|set', { path: 'e2e.json', key: 'k', value: 42 });
+  r.store_get = await outcome('plugin:store|get', { path: 'e2e.json', key: 'k' });
+  r.store_save = await outcome('plugin:store|save', { path: 'e2e.json' });
+  r.join = await outcome('plugin:path|join', { paths: ['a', 'b'] });
+  r.set_title = await outcome('plugin:window|set_title', { value: 'x' });
+  r.hostname = await outcome('plugin:os|hostname');
+  r.menu_new = await outcome('plugin:menu|new');
+  r.capture = await outcome('capture_window');
+  r.case_differs = await outcome('plugin:App|name');
+  r.dialog = await outcome('plugin:dialog|message', { message: 'hello' });
+  r.confirm = window.confirm('Proceed?');
+  r.open_file = await outcome('plugin:opener|open_url', { url: 'file:///etc/passwd' });
+  r.open_script = await outcome('plugin:opener|open_url', { url: 'javascript:alert(1)' });
+  r.inner_size = await outcome('plugin:window|inner_size');
+  r.app_data = await outcome('plugin:path|resolve_directory', { directory: 'appData' });
+  r.event = await new Promise(async (resolve) => {
+    await window.velmor.event.listen('ping', (message) => resolve(message.payload));
+    await window.velmor.event.emit('ping', { n: 7 });
+  });
+  report('bridge', r);
+})();
+</script>)"));
+  start();
+  auto r = chat_.result("bridge", kWait);
+  ASSERT_TRUE(r) << process_->stderr_text();
+  JsonValue& v = *r;
+  EXPECT_EQ(v["name"]["ok"], "velmor");
+  EXPECT_EQ(v["identifier"]["ok"], "ai.velmor.chat");
+  EXPECT_EQ(v["title"]["ok"], "velmor");
+  EXPECT_EQ(v["platform"]["ok"], "linux");
+  EXPECT_EQ(v["store_get"]["ok"], 42);
+  EXPECT_EQ(v["join"]["ok"], "a/b");
+  EXPECT_EQ(v["set_title"]["error"], "Command plugin:window|set_title not allowed by ACL");
+  EXPECT_EQ(v["hostname"]["error"], "Command plugin:os|hostname not allowed by ACL");
+  EXPECT_EQ(v["menu_new"]["error"], "Command new not found");
+  EXPECT_EQ(v["capture"]["error"], "Command capture_window not found");
+  EXPECT_EQ(v["case_differs"]["error"], "Command plugin:App|name not allowed by ACL");
+  EXPECT_EQ(v["dialog"]["error"], "Command plugin:dialog|message not allowed by ACL");
+  EXPECT_EQ(v["confirm"], false);
+  for (const char* refused : {"open_file", "open_script"}) {
+    ASSERT_TRUE(v[refused]["error"].is_string()) << refused;
+    EXPECT_NE(v[refused]["error"].get<std::string>().find("not allowed by the opener's scope"), std::string::npos);
+  }
+  EXPECT_GT(v["inner_size"]["ok"]["width"].get<int>(), 0);
+  EXPECT_EQ(v["app_data"]["ok"], (dir_.path() / "data" / "ai.velmor.chat").string());
+  EXPECT_EQ(v["event"], (JsonValue{{"n", 7}}));
+  EXPECT_TRUE(handed_over(0).empty());
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "data" / "ai.velmor.chat" / "e2e.json"));
+}
+
+TEST_F(VelmorE2E, LinkClicksForNewWindowsGoToTheSystemHandlerOnce) {
+  chat_.page("/index.html", page(R"(
+<a id="blank" href="https://example.test/blank" target="_blank">blank</a>
+<a id="ctrl" href="mailto:someone@example.test">mail</a>
+<a id="alt" href="https://example.test/alt">alt</a>
+<a id="ftp" href="ftp://example.test/file" target="_blank">ftp</a>
+<script>
+window.addEventListener('load', () => {
+  const click = (id, extra) => document.getElementById(id).dispatchEvent(
+    new MouseEvent('click', Object.assign({ bubbles: true, cancelable: true, composed: true, button: 0 }, extra)));
+  click('ftp', {});
+  click('blank', {});
+  click('ctrl', { ctrlKey: true });
+  click('alt', { altKey: true, ctrlKey: true });
+});
+</script>)"));
+  start();
+  // The ftp link becomes a new-window request, which drops it; the Alt click
+  // is left to the page (a same-window navigation).
+  auto records = handed_over(2);
+  EXPECT_EQ(records, (std::multiset<std::string>{"https://example.test/blank", "mailto:someone@example.test"}))
+      << process_->stderr_text();
+}
+
+TEST_F(VelmorE2E, RealClickOnBlankLinkGoesToTheSystemHandlerOnce) {
+  chat_.page("/index.html", page(R"(
+<a href="https://example.test/real-click" target="_blank"
+   style="position: fixed; inset: 0; display: block; background: #ddd">the whole window</a>
+<script>window.addEventListener('load', () => report('ready', {}));</script>)"));
+  start();
+  ASSERT_TRUE(chat_.result("ready", kWait)) << process_->stderr_text();
+  std::string click = "xdotool search --sync --all --onlyvisible --pid " + std::to_string(process_->pid()) +
+                      " --name '^velmor$' mousemove --window %1 200 200 click 1";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  EXPECT_EQ(handed_over(1), (std::multiset<std::string>{"https://example.test/real-click"}))
+      << process_->stderr_text();
+}
+
+TEST_F(VelmorE2E, ScriptedWindowOpenRoutesDownloadsBrowserAndDropsOtherSchemes) {
+  TestCertificate certificate = TestCertificate::make(dir_.path());
+  TestHttpServer files(certificate);
+  files.server().Get("/api/files/report.pdf", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("%PDF-1.4 velmor test\n", "application/pdf");
+  });
+  files.start();
+  std::string link = "https://localhost:" + std::to_string(files.port()) + "/api/files/report.pdf?sig=abc";
+  chat_.page("/index.html", page(R"(<script>
+window.open('mailto:nobody@example.test');
+window.open('data:text/html,nothing');
+window.open(')" + link + R"(');
+window.open('https://example.test/page');
+</script>)"));
+  start({"SSL_CERT_FILE=" + certificate.cert_file.string()});
+  auto records = handed_over(2);
+  std::filesystem::path saved = handler_.home() / "Downloads" / "report.pdf";
+  EXPECT_EQ(records, (std::multiset<std::string>{"https://example.test/page", saved.string()}))
+      << process_->stderr_text();
+  std::ifstream file(saved);
+  std::stringstream content;
+  content << file.rdbuf();
+  EXPECT_EQ(content.str(), "%PDF-1.4 velmor test\n");
+}
+
+TEST_F(VelmorE2E, NavigationGuardSendsGuardedHostsToTheBrowserAndLetsAllowedOnesLoad) {
+  std::string blocked = chat_host("blocked.nav.localhost") + "/blocked.html";
+  chat_.page("/index.html", page(R"(
+<iframe src=")" + chat_host("frame.nav.localhost") + R"(/frame.html"></iframe>
+<script>
+window.addEventListener('load', () => { location.href = ')" + chat_host("ok.nav.localhost") + R"(/ok.html'; });
+</script>)"));
+  chat_.page("/frame.html", page("<script>report('frame', {});</script>"));
+  chat_.page("/ok.html", page(R"(<script>
+report('ok', {}).then(() => { location.href = ')" + chat_host("deep.open.nav.localhost") + R"(/deep.html'; });
+</script>)"));
+  chat_.page("/deep.html", page("<script>report('deep', {}).then(() => { location.href = '" + blocked + "'; });</script>"));
+  chat_.page("/blocked.html", page("<script>report('blocked', {});</script>"));
+  start();
+  EXPECT_TRUE(chat_.result("ok", kWait)) << process_->stderr_text();
+  EXPECT_TRUE(chat_.result("deep", kWait));
+  auto records = handed_over(1);
+  EXPECT_EQ(records, (std::multiset<std::string>{blocked}));
+  EXPECT_TRUE(chat_.has_result("frame")) << "an iframe of a guarded host loads in the page";
+  EXPECT_FALSE(chat_.has_result("blocked"));
+}
+
+TEST_F(VelmorE2E, RemoteIframeIsRefusedLocalOnlyCommands) {
+  chat_.page("/index.html", page(R"(
+<iframe src=")" + chat_host("localhost") + R"(/remote.html"></iframe>
+<script>
+(async () => { report('local', { title: await outcome('plugin:window|title') }); })();
+</script>)"));
+  chat_.page("/remote.html", page(R"(<script>
+(async () => {
+  history.replaceState(null, '', '/index.html');
+  report('remote', {
+    title: await outcome('plugin:window|title'),
+    platform: await outcome('plugin:os|platform'),
+  });
+})();
+</script>)"));
+  start();
+  auto local = chat_.result("local", kWait);
+  auto remote = chat_.result("remote", kWait);
+  ASSERT_TRUE(local && remote) << process_->stderr_text();
+  EXPECT_EQ((*local)["title"]["ok"], "velmor");
+  EXPECT_EQ((*remote)["title"]["error"], "Command plugin:window|title not allowed by ACL");
+  EXPECT_EQ((*remote)["platform"]["error"], "Command plugin:os|platform not allowed by ACL");
+}
+
+TEST_F(VelmorE2E, WebsiteDataSurvivesARestart) {
+  chat_.page("/index.html", page(R"(<script>
+const first = !document.cookie.includes('session=');
+if (first) {
+  document.cookie = 'session=signed-in; max-age=86400; path=/';
+  localStorage.setItem('draft', 'hello');
+}
+report(first ? 'first' : 'second', { cookie: document.cookie, draft: localStorage.getItem('draft') });
+</script>)"));
+  start();
+  ASSERT_TRUE(chat_.result("first", kWait)) << process_->stderr_text();
+  process_->stop();
+  start();
+  auto second = chat_.result("second", kWait);
+  ASSERT_TRUE(second) << process_->stderr_text();
+  EXPECT_EQ((*second)["cookie"], "session=signed-in");
+  EXPECT_EQ((*second)["draft"], "hello");
+}
+
+TEST_F(VelmorE2E, UpdaterEndpointWithoutHttpsStopsStartUp) {
+  VelmorProcess process(VELMOR_E2E_HTTP_UPDATER_PROGRAM, dir_.path() / "stderr.txt");
+  EXPECT_EQ(process.wait_exit(kWait), 101);
+  EXPECT_EQ(process.stderr_text(),
+            "error while building the application: plugins.updater: The configured updater endpoint must use a "
+            "secure protocol like `https`.\n");
+}
+
+TEST_F(VelmorE2E, MissingDisplayStopsStartUp) {
+  VelmorProcess process(VELMOR_E2E_PROGRAM, dir_.path() / "stderr.txt", {}, {"DISPLAY", "WAYLAND_DISPLAY"});
+  EXPECT_EQ(process.wait_exit(kWait), 101);
+  EXPECT_EQ(process.stderr_text(), "error while building the application: cannot open the display\n");
+}
+
+}  // namespace
+}  // namespace velmor::testing

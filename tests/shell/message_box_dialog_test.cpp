@@ -1,0 +1,99 @@
+// The message box's GTK dialog, in a real display: what it shows, and that
+// each way of closing it answers exactly once.
+
+#include "platform/shell/message_box_dialog.hpp"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace velmor {
+namespace {
+
+class MessageBoxDialog : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display"; }
+
+  // Shows a box from another thread, as the update task does, and waits for it.
+  GtkWidget* show(std::vector<bool>& answers) {
+    std::thread caller([&answers] {
+      present_message_box_dialog({"Update ready", "velmor 1.3.0 is ready.", "Restart", "Later"},
+                                 [&answers](bool accepted) { answers.push_back(accepted); });
+    });
+    caller.join();
+    for (int i = 0; i < 1000; ++i) {
+      while (gtk_events_pending()) gtk_main_iteration();
+      if (GtkWidget* box = find_box()) return box;
+      g_usleep(1000);
+    }
+    return nullptr;
+  }
+
+  static GtkWidget* find_box() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+        found = GTK_WIDGET(item->data);
+      }
+    }
+    g_list_free(windows);
+    return found;
+  }
+
+  static void settle() {
+    while (gtk_events_pending()) gtk_main_iteration();
+  }
+};
+
+TEST_F(MessageBoxDialog, ShowsTitleTextAndTwoButtonsWithTheFirstAsDefault) {
+  std::vector<bool> answers;
+  GtkWidget* box = show(answers);
+  ASSERT_NE(box, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), "Update ready");
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(box)), nullptr);
+  EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(box)));
+  gchar* text = nullptr;
+  GtkMessageType type = GTK_MESSAGE_OTHER;
+  g_object_get(box, "text", &text, "message-type", &type, nullptr);
+  EXPECT_STREQ(text, "velmor 1.3.0 is ready.");
+  EXPECT_EQ(type, GTK_MESSAGE_INFO);
+  g_free(text);
+  GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_ACCEPT);
+  GtkWidget* decline = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_REJECT);
+  ASSERT_TRUE(accept && decline);
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(accept)), "Restart");
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(decline)), "Later");
+  EXPECT_TRUE(gtk_widget_has_default(accept));
+
+  gtk_button_clicked(GTK_BUTTON(accept));
+  settle();
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  EXPECT_EQ(find_box(), nullptr);
+}
+
+TEST_F(MessageBoxDialog, DecliningButtonEscapeAndClosingAnswerFalseOnce) {
+  using Close = void (*)(GtkWidget*);
+  const Close closes[] = {
+      [](GtkWidget* box) {
+        gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_REJECT)));
+      },
+      // Escape: the dialog's "close" key binding.
+      [](GtkWidget* box) { g_signal_emit_by_name(box, "close"); },
+      [](GtkWidget* box) { gtk_window_close(GTK_WINDOW(box)); },
+  };
+  for (Close close : closes) {
+    std::vector<bool> answers;
+    GtkWidget* box = show(answers);
+    ASSERT_NE(box, nullptr);
+    close(box);
+    settle();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_EQ(find_box(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace velmor
