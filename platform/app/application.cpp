@@ -19,6 +19,7 @@ struct ApplicationHandle::Shared {
 
   std::mutex mutex;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+  std::vector<std::function<void()>> exit_cleanups;
 };
 
 namespace {
@@ -68,7 +69,22 @@ std::shared_ptr<void> ApplicationHandle::state_erased(std::type_index type) cons
   return found == shared_->states.end() ? nullptr : found->second;
 }
 
+void ApplicationHandle::add_exit_cleanup(std::function<void()> cleanup) const {
+  std::lock_guard lock(shared_->mutex);
+  shared_->exit_cleanups.push_back(std::move(cleanup));
+}
+
+void ApplicationHandle::cleanup_before_exit() const {
+  std::vector<std::function<void()>> cleanups;
+  {
+    std::lock_guard lock(shared_->mutex);
+    cleanups.swap(shared_->exit_cleanups);
+  }
+  for (auto& cleanup : cleanups) cleanup();
+}
+
 void ApplicationHandle::restart() const {
+  cleanup_before_exit();
   if (shared_->restart) {
     shared_->restart();
     std::_Exit(0);

@@ -46,6 +46,13 @@ class ApplicationHandle {
     return std::static_pointer_cast<State>(state_erased(typeid(State)));
   }
 
+  // Work that must run before the process ends without unwinding (an
+  // installer taking over, a restart), such as flushing pending saves.
+  void add_exit_cleanup(std::function<void()> cleanup) const;
+  // Runs the registered clean-ups in registration order, each at most once.
+  void cleanup_before_exit() const;
+
+  // Runs the clean-ups, then restarts the program.
   [[noreturn]] void restart() const;
 
  private:

@@ -32,14 +32,14 @@ struct UpdaterState {
   std::string app_name;
   SemanticVersion current_version;
   std::vector<std::string> arguments;  // command line without the program path
-  // The shell's clean-up, run right before the installer starts.
-  std::function<void()> before_exit;
 };
 
 struct UpdaterBuilder {
   UpdaterState state;
   std::optional<std::chrono::milliseconds> timeout;
   std::string_view installer_kind;
+  // The application's clean-up, run right before the installer starts.
+  std::function<void()> before_exit;
 };
 
 // A client setup from the component's state on `app`.

@@ -12,7 +12,8 @@ std::string_view updater_user_agent() { return "velmor-updater/" VELMOR_UPDATER_
 Result<UpdaterBuilder> updater_builder(const ApplicationHandle& app) {
   auto state = app.component_state<UpdaterState>();
   if (!state) return ErrorValue("the updater component is not registered");
-  return UpdaterBuilder{*state, std::nullopt, installer_kind()};
+  return UpdaterBuilder{*state, std::nullopt, installer_kind(),
+                        [app] { app.cleanup_before_exit(); }};
 }
 
 Result<UpdateClient> updater_build(UpdaterBuilder builder) {
@@ -27,7 +28,7 @@ Result<UpdateClient> updater_build(UpdaterBuilder builder) {
   client.config = std::move(builder.state.config);
   client.app_name = std::move(builder.state.app_name);
   client.arguments = std::move(builder.state.arguments);
-  client.before_exit = std::move(builder.state.before_exit);
+  client.before_exit = std::move(builder.before_exit);
   return client;
 }
 

@@ -3,6 +3,7 @@
 #include <asio/co_spawn.hpp>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +163,28 @@ TEST(ApplicationHandle, ClonesShareStatesAndRuntime) {
   }(ran));
   copy.runtime().wait_idle();
   EXPECT_TRUE(ran);
+}
+
+TEST(ApplicationHandle, ExitCleanupsRunOnceInOrder) {
+  auto app = ApplicationHandle::create({});
+  std::vector<int> ran;
+  app.add_exit_cleanup([&ran] { ran.push_back(1); });
+  app.clone().add_exit_cleanup([&ran] { ran.push_back(2); });
+  app.cleanup_before_exit();
+  app.cleanup_before_exit();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST(ApplicationHandle, RestartRunsTheCleanupsFirst) {
+  EXPECT_EXIT(
+      {
+        auto app = ApplicationHandle::create(
+            {.context = nullptr, .runtime = nullptr, .arguments = {},
+             .restart = [] { std::fputs("restarting\n", stderr); }});
+        app.add_exit_cleanup([] { std::fputs("cleaned up\n", stderr); });
+        app.restart();
+      },
+      ::testing::ExitedWithCode(0), "cleaned up\nrestarting");
 }
 
 }  // namespace
