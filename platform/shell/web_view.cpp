@@ -55,6 +55,18 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+// A guarded address whose host never answers gets no response to guard; it
+// goes to the browser in place of the error page all the same.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+  WebViewHooks& hooks = *hooks_of(data);
+  if (!hooks.setup.on_navigation || error->domain == WEBKIT_POLICY_ERROR ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+    return FALSE;
+  }
+  auto url = parse_url(uri);
+  return url && !hooks.setup.on_navigation(*url);
+}
+
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   route_new_window(*hooks_of(data), action);
   return nullptr;
@@ -128,6 +140,7 @@ WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup) {
   webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), hooks);
   g_signal_connect(view, "create", G_CALLBACK(on_create), hooks);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), hooks);
   return view;
 }
 

@@ -209,6 +209,14 @@ report('ok', {}).then(() => { location.href = ')" + chat_host("deep.open.nav.loc
   EXPECT_FALSE(chat_.has_result("blocked"));
 }
 
+TEST_F(VelmorE2E, GuardedHostThatNeverAnswersGoesToTheBrowser) {
+  std::string gone = "http://gone.nav.localhost:" + std::to_string(closed_port()) + "/page.html";
+  chat_.page("/index.html", page("<script>window.addEventListener('load', () => { location.href = '" +
+                                 gone + "'; });</script>"));
+  start();
+  EXPECT_EQ(handed_over(1), (std::multiset<std::string>{gone})) << process_->stderr_text();
+}
+
 TEST_F(VelmorE2E, RemoteIframeIsRefusedLocalOnlyCommands) {
   chat_.page("/index.html", page(R"(
 <iframe src=")" + chat_host("localhost") + R"(/remote.html"></iframe>
