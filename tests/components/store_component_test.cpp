@@ -328,7 +328,7 @@ TEST(StoreComponent, IdentifierComesFromTheApplicationContext) {
   ASSERT_TRUE(component->initialize(app, nullptr));
   auto reply = call_component(*component, app, "save", {{"path", "x.json"}});
   ASSERT_TRUE(reply && *reply) << (*reply).error().message();
-  EXPECT_TRUE(std::filesystem::exists(data.path() / app.context()->config.identifier / "x.json"));
+  EXPECT_TRUE(std::filesystem::exists(data.path() / app.context()->config.identifier / "stores" / "x.json"));
   EXPECT_EQ(app.context()->config.identifier, "ai.velmor.chat");
 }
 
@@ -340,7 +340,7 @@ TEST(StoreComponent, FolderComesFromTheXdgDataHome) {
   ASSERT_TRUE(component->initialize(app, nullptr));
   auto reply = call_component(*component, app, "save", {{"path", "x.json"}});
   ASSERT_TRUE(reply && *reply) << (*reply).error().message();
-  EXPECT_EQ(read_text(data.path() / "ai.velmor.chat" / "x.json"), "{}");
+  EXPECT_EQ(read_text(data.path() / "ai.velmor.chat" / "stores" / "x.json"), "{}");
 }
 
 }  // namespace

@@ -56,10 +56,10 @@ TEST(StoreDataFolder, FollowsTheXdgDataFolder) {
     std::optional<std::string> folder;
   };
   const Case cases[] = {
-      {"/data", "/home/u", "/data/ai.velmor.chat"},
-      {nullptr, "/home/u", "/home/u/.local/share/ai.velmor.chat"},
-      {"", "/home/u", "/home/u/.local/share/ai.velmor.chat"},
-      {"relative/data", "/home/u", "/home/u/.local/share/ai.velmor.chat"},
+      {"/data", "/home/u", "/data/ai.velmor.chat/stores"},
+      {nullptr, "/home/u", "/home/u/.local/share/ai.velmor.chat/stores"},
+      {"", "/home/u", "/home/u/.local/share/ai.velmor.chat/stores"},
+      {"relative/data", "/home/u", "/home/u/.local/share/ai.velmor.chat/stores"},
       {nullptr, nullptr, std::nullopt},
       {nullptr, "relative", std::nullopt},
   };

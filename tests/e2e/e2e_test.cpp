@@ -121,7 +121,7 @@ TEST_F(VelmorE2E, BridgeAnswersAllowedRefusedAndMissingCommands) {
   EXPECT_EQ(v["app_data"]["ok"], (dir_.path() / "data" / "ai.velmor.chat").string());
   EXPECT_EQ(v["event"], (JsonValue{{"n", 7}}));
   EXPECT_TRUE(handed_over(0).empty());
-  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "data" / "ai.velmor.chat" / "e2e.json"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "data" / "ai.velmor.chat" / "stores" / "e2e.json"));
 }
 
 TEST_F(VelmorE2E, LinkClicksForNewWindowsGoToTheSystemHandlerOnce) {
