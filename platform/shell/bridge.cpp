@@ -1,13 +1,12 @@
 #include "platform/shell/bridge.hpp"
 
-#include <glib.h>
-
 #include <atomic>
 #include <memory>
 
 #include "config/app_context.hpp"
 #include "platform/acl/command_access.hpp"
 #include "platform/acl/command_key.hpp"
+#include "platform/shell/main_thread.hpp"
 #include "platform/shell/shell_state.hpp"
 
 namespace velmor {
@@ -16,26 +15,13 @@ namespace {
 
 // Runs `reply` on the main thread at most once, whichever thread answers.
 ComponentReply main_thread_reply(BridgeReply reply) {
-  struct Pending {
-    BridgeReply reply;
-    std::atomic<bool> answered{false};
-  };
-  auto pending = std::make_shared<Pending>();
-  pending->reply = std::move(reply);
-  return [pending](Result<JsonValue> result) {
-    if (pending->answered.exchange(true)) return;
-    struct Delivery {
-      std::shared_ptr<Pending> pending;
-      Result<JsonValue> result;
-    };
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          auto* delivery = static_cast<Delivery*>(data);
-          delivery->pending->reply(std::move(delivery->result));
-          return G_SOURCE_REMOVE;
-        },
-        new Delivery{pending, std::move(result)}, [](gpointer data) { delete static_cast<Delivery*>(data); });
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto shared_reply = std::make_shared<BridgeReply>(std::move(reply));
+  return [answered, shared_reply](Result<JsonValue> result) {
+    if (answered->exchange(true)) return;
+    run_on_main_thread([shared_reply, result = std::move(result)]() mutable {
+      (*shared_reply)(std::move(result));
+    });
   };
 }
 
@@ -46,7 +32,44 @@ std::shared_ptr<Component> find_component(const ShellState& state, std::string_v
   return nullptr;
 }
 
+// Counted on the text, so that no over-deep value is ever built: copying or
+// printing one recurses once per level.
+bool text_nests_deeper_than(std::string_view json, std::size_t levels) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : json) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > levels) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+Result<JsonValue> parse_bridge_args(std::string_view args_json) {
+  if (text_nests_deeper_than(args_json, kMaxBridgeArgsNesting)) {
+    return ErrorValue("the arguments nest deeper than " + std::to_string(kMaxBridgeArgsNesting) +
+                      " levels");
+  }
+  JsonValue args = JsonValue::parse(args_json, nullptr, false);
+  if (args.is_discarded() || args.is_null()) return JsonValue::object();
+  if (!args.is_object()) return ErrorValue("the arguments must be an object");
+  return args;
+}
 
 bool parse_bridge_message(std::string_view message, BridgeCall& call) {
   auto first = message.find('\n');
@@ -90,12 +113,15 @@ void dispatch_bridge_call(const ApplicationHandle& app, BridgeCall call, BridgeR
     return;
   }
 
-  JsonValue args = JsonValue::parse(call.args_json, nullptr, false);
-  if (args.is_discarded() || args.is_null()) args = JsonValue::object();
+  auto args = parse_bridge_args(call.args_json);
+  if (!args) {
+    reply(ErrorValue("Command " + call.key + ": " + args.error().message()));
+    return;
+  }
 
   ComponentCall component_call;
   component_call.command = std::string(parts->command);
-  component_call.args = std::move(args);
+  component_call.args = std::move(*args);
   component_call.grants = std::move(*grants);
   auto scope = context.permission_tables.global_scopes.find(parts->component);
   if (scope != context.permission_tables.global_scopes.end()) component_call.global_scope = &scope->second;

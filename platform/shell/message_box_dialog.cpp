@@ -2,6 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
+#include "platform/shell/main_thread.hpp"
+
 namespace velmor {
 
 namespace {
@@ -19,8 +23,7 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
   if (answer) answer(response == GTK_RESPONSE_ACCEPT);
 }
 
-gboolean show_box(gpointer data) {
-  auto* pending = static_cast<PendingBox*>(data);
+void show_box(PendingBox* pending) {
   const MessageBoxRequest& request = pending->request;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, static_cast<GtkDialogFlags>(0), GTK_MESSAGE_INFO,
                                              GTK_BUTTONS_NONE, "%s", request.message.c_str());
@@ -32,13 +35,13 @@ gboolean show_box(gpointer data) {
                         [](gpointer box, GClosure*) { delete static_cast<PendingBox*>(box); },
                         static_cast<GConnectFlags>(0));
   gtk_widget_show_all(dialog);
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
 
 void present_message_box_dialog(MessageBoxRequest request, std::function<void(bool)> answer) {
-  g_main_context_invoke(nullptr, show_box, new PendingBox{std::move(request), std::move(answer)});
+  auto box = std::make_shared<PendingBox>(PendingBox{std::move(request), std::move(answer)});
+  run_on_main_thread([box] { show_box(new PendingBox(std::move(*box))); });
 }
 
 }  // namespace velmor

@@ -6,6 +6,8 @@ namespace velmor {
 // the nearest anchor of its composed path, whose target is "_blank" or made
 // with Ctrl or Shift: http, https, mailto and tel addresses go to the opener.
 const char* const kOpenerClickScript = R"JS((() => {
+  const velmor = window.velmor;
+  if (!velmor) return;
   const protocols = ['http:', 'https:', 'mailto:', 'tel:'];
   window.addEventListener('click', (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
@@ -20,9 +22,7 @@ const char* const kOpenerClickScript = R"JS((() => {
     }
     if (!protocols.includes(url.protocol)) return;
     event.preventDefault();
-    if (window.velmor && typeof window.velmor.call === 'function') {
-      window.velmor.call('plugin:opener|open_url', { url: url.href }).catch(() => {});
-    }
+    velmor.call('plugin:opener|open_url', { url: url.href }).catch(() => {});
   });
 })();)JS";
 

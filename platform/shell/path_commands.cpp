@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "config/app_context.hpp"
 #include "platform/shell/core_commands.hpp"
@@ -81,7 +82,12 @@ Result<JsonValue> run_path_command(std::string_view command, const JsonValue& ar
   if (command == "resolve" || command == "join") {
     auto parts = texts_arg(args, "paths");
     if (!parts) return parts.error();
-    fs::path result = command == "resolve" ? fs::current_path() : fs::path();
+    fs::path result;
+    if (command == "resolve") {
+      std::error_code error;
+      result = fs::current_path(error);
+      if (error) return ErrorValue("cannot read the current folder: " + error.message());
+    }
     for (const auto& part : *parts) result /= part;
     return path_value(result.empty() ? fs::path(".") : result.lexically_normal());
   }

@@ -75,24 +75,28 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   WebViewHooks& hooks = *hooks_of(data);
+  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  webkit_script_message_reply_ref(reply);
+  BridgeReply answer = [js, reply](Result<JsonValue> result) {
+    std::string encoded = encode_bridge_reply(result);
+    JSCValue* text = jsc_value_new_string(js, encoded.c_str());
+    webkit_script_message_reply_return_value(reply, text);
+    g_object_unref(text);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(js);
+  };
+
   gchar* text = jsc_value_to_string(value);
   BridgeCall call;
   bool parsed = parse_bridge_message(text, call);
   g_free(text);
-  if (!parsed) return FALSE;
+  if (!parsed) {
+    answer(ErrorValue("malformed bridge call"));
+    return TRUE;
+  }
   call.window_label = hooks.setup.label;
   call.webview_label = hooks.setup.label;
-
-  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  webkit_script_message_reply_ref(reply);
-  dispatch_bridge_call(hooks.app, std::move(call), [js, reply](Result<JsonValue> result) {
-    std::string encoded = encode_bridge_reply(result);
-    JSCValue* answer = jsc_value_new_string(js, encoded.c_str());
-    webkit_script_message_reply_return_value(reply, answer);
-    g_object_unref(answer);
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
-  });
+  dispatch_bridge_call(hooks.app, std::move(call), std::move(answer));
   return TRUE;
 }
 

@@ -31,7 +31,7 @@
     return new Promise((resolve, reject) => {
       const id = nextCall++;
       pending.set(id, { resolve, reject });
-      const detail = id + '\n' + String(command) + '\n' + JSON.stringify(args === undefined ? {} : args);
+      const detail = id + '\n' + String(command) + '\n' + JSON.stringify(args);
       window.dispatchEvent(new CustomEvent('velmor:call', { detail }));
     });
   }

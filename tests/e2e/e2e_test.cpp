@@ -124,6 +124,101 @@ TEST_F(VelmorE2E, BridgeAnswersAllowedRefusedAndMissingCommands) {
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "data" / "ai.velmor.chat" / "stores" / "e2e.json"));
 }
 
+// The test build enables the updater: all six components add their member.
+TEST_F(VelmorE2E, PageScriptsAddEachComponentsMember) {
+  chat_.page("/index.html", page(R"(<script>
+const bridge = window.velmor;
+report('members', {
+  members: Object.keys(bridge).sort(),
+  call: typeof bridge.call,
+  kept: (() => { window.velmor = null; return window.velmor === bridge; })(),
+});
+</script>)"));
+  start();
+  auto r = chat_.result("members", kWait);
+  ASSERT_TRUE(r) << process_->stderr_text();
+  EXPECT_EQ((*r)["members"],
+            (JsonValue{"call", "deepLink", "dialog", "event", "opener", "os", "store", "updater"}));
+  EXPECT_EQ((*r)["call"], "function");
+  EXPECT_EQ((*r)["kept"], true) << "a page cannot replace window.velmor";
+}
+
+// Calls sent past window.velmor, straight to the relay, as a hostile page can.
+TEST_F(VelmorE2E, BridgeRefusesMalformedCallsAndKeepsAnswering) {
+  chat_.page("/index.html", page(R"(<script>
+let nextId = 1000;
+function raw(text) {
+  const id = String(nextId++);
+  return new Promise((resolve) => {
+    const listener = (event) => {
+      if (!event.detail.startsWith(id + '\n')) return;
+      window.removeEventListener('velmor:reply', listener);
+      resolve(event.detail.slice(id.length + 1));
+    };
+    window.addEventListener('velmor:reply', listener);
+    window.dispatchEvent(new CustomEvent('velmor:call', { detail: id + '\n' + text }));
+  });
+}
+(async () => {
+  const deep = 100000;
+  const r = {};
+  r.deep = await raw('plugin:event|emit\n{"event":"x","payload":' + '['.repeat(deep) + ']'.repeat(deep) + '}');
+  r.deep_object = await raw('plugin:store|set\n' + '{"a":'.repeat(deep) + '1' + '}'.repeat(deep));
+  r.limit = await raw('plugin:event|emit\n{"event":"x","payload":' + '['.repeat(127) + ']'.repeat(127) + '}');
+  r.brackets_in_text = await raw('plugin:event|emit\n{"event":"x","payload":"' + '[{'.repeat(deep) + '\\"["}');
+  r.array_args = await raw('plugin:os|platform\n[1,2]');
+  r.number_args = await raw('plugin:os|platform\n5');
+  r.unreadable_args = await raw('plugin:os|platform\n{"unclosed"');
+  r.no_args = await raw('plugin:os|platform');
+  r.unknown = await raw('plugin:nothing|here\n{}');
+  r.huge = await outcome('plugin:os|platform', { text: 'x'.repeat(32 * 1024 * 1024) });
+  r.cyclic = await outcome('plugin:os|platform', (() => { const a = {}; a.a = a; return a; })());
+  r.after = await outcome('plugin:os|platform');
+  report('malformed', r);
+})();
+</script>)"));
+  start();
+  auto r = chat_.result("malformed", kWait);
+  ASSERT_TRUE(r) << process_->stderr_text();
+  JsonValue& v = *r;
+  EXPECT_EQ(v["deep"], "0Command plugin:event|emit: the arguments nest deeper than 128 levels");
+  EXPECT_EQ(v["deep_object"], "0Command plugin:store|set: the arguments nest deeper than 128 levels");
+  EXPECT_EQ(v["limit"], "1null");
+  EXPECT_EQ(v["brackets_in_text"], "1null");
+  EXPECT_EQ(v["array_args"], "0Command plugin:os|platform: the arguments must be an object");
+  EXPECT_EQ(v["number_args"], "0Command plugin:os|platform: the arguments must be an object");
+  EXPECT_EQ(v["unreadable_args"], "1\"linux\"");
+  EXPECT_EQ(v["no_args"], "0malformed bridge call");
+  EXPECT_EQ(v["unknown"], "0Command plugin:nothing|here not allowed by ACL");
+  EXPECT_EQ(v["huge"]["ok"], "linux");
+  EXPECT_TRUE(v["cyclic"]["error"].is_object()) << v["cyclic"];
+  EXPECT_EQ(v["after"]["ok"], "linux");
+}
+
+TEST_F(VelmorE2E, ResolveInARemovedWorkingFolderAnswersAnError) {
+  chat_.page("/index.html", page(R"(<script>
+(async () => {
+  report('resolve', {
+    resolve: await outcome('plugin:path|resolve', { paths: ['a'] }),
+    join: await outcome('plugin:path|join', { paths: ['a', 'b'] }),
+  });
+})();
+</script>)"));
+  // The program inherits a working folder that no longer exists.
+  std::filesystem::path gone = dir_.path() / "gone";
+  std::filesystem::create_directory(gone);
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(gone);
+  std::filesystem::remove(gone);
+  start();
+  std::filesystem::current_path(before);
+  auto r = chat_.result("resolve", kWait);
+  ASSERT_TRUE(r) << process_->stderr_text();
+  ASSERT_TRUE((*r)["resolve"]["error"].is_string()) << *r;
+  EXPECT_TRUE((*r)["resolve"]["error"].get<std::string>().starts_with("cannot read the current folder: "));
+  EXPECT_EQ((*r)["join"]["ok"], "a/b");
+}
+
 TEST_F(VelmorE2E, LinkClicksForNewWindowsGoToTheSystemHandlerOnce) {
   chat_.page("/index.html", page(R"(
 <a id="blank" href="https://example.test/blank" target="_blank">blank</a>
@@ -145,6 +240,63 @@ window.addEventListener('load', () => {
   // is left to the page (a same-window navigation).
   auto records = handed_over(2);
   EXPECT_EQ(records, (std::multiset<std::string>{"https://example.test/blank", "mailto:someone@example.test"}))
+      << process_->stderr_text();
+}
+
+// Which clicks the opener's script takes: a later window listener sees its
+// decision (defaultPrevented) and then keeps every link from navigating.
+TEST_F(VelmorE2E, OpenerScriptTakesOnlyQualifyingClicks) {
+  chat_.page("/index.html", page(R"(
+<a id="blank" href="https://example.test/blank" target="_blank">blank</a>
+<a id="nested" href="http://example.test/nested" target="_blank"><span id="inner">inner</span></a>
+<a id="shift" href="tel:+100">tel</a>
+<div id="host"></div>
+<a id="middle" href="https://example.test/middle" target="_blank">middle</a>
+<a id="meta" href="https://example.test/meta" target="_blank">meta</a>
+<a id="alt" href="https://example.test/alt" target="_blank">alt</a>
+<a id="plain" href="https://example.test/plain">plain</a>
+<a id="nohref" target="_blank">no address</a>
+<a id="ftp" href="ftp://example.test/file" target="_blank">ftp</a>
+<a id="handled" href="https://example.test/handled" target="_blank">handled by the page</a>
+<script>
+const shadow = document.getElementById('host').attachShadow({ mode: 'open' });
+shadow.innerHTML = '<a id="shadow" href="https://example.test/shadow" target="_blank"><b>in a shadow tree</b></a>';
+document.getElementById('handled').addEventListener('click', (event) => event.preventDefault());
+const taken = {};
+let current = '';
+window.addEventListener('click', (event) => {
+  taken[current] = event.defaultPrevented;
+  event.preventDefault();
+});
+window.addEventListener('load', () => {
+  const click = (name, target, extra) => {
+    current = name;
+    target.dispatchEvent(new MouseEvent('click',
+        Object.assign({ bubbles: true, cancelable: true, composed: true, button: 0 }, extra)));
+  };
+  const byId = (id) => document.getElementById(id);
+  click('blank', byId('blank'), {});
+  click('nested', byId('inner'), {});
+  click('shift', byId('shift'), { shiftKey: true });
+  click('shadow', shadow.querySelector('b'), {});
+  click('middle', byId('middle'), { button: 1 });
+  click('meta', byId('meta'), { metaKey: true });
+  click('alt', byId('alt'), { altKey: true });
+  click('plain', byId('plain'), {});
+  click('nohref', byId('nohref'), {});
+  click('ftp', byId('ftp'), {});
+  click('handled', byId('handled'), {});
+  report('clicks', taken);
+});
+</script>)"));
+  start();
+  auto taken = chat_.result("clicks", kWait);
+  ASSERT_TRUE(taken) << process_->stderr_text();
+  EXPECT_EQ(*taken, (JsonValue{{"blank", true}, {"nested", true}, {"shift", true}, {"shadow", true},
+                               {"middle", false}, {"meta", false}, {"alt", false}, {"plain", false},
+                               {"nohref", false}, {"ftp", false}, {"handled", true}}));
+  EXPECT_EQ(handed_over(4), (std::multiset<std::string>{"https://example.test/blank", "http://example.test/nested",
+                                                        "tel:+100", "https://example.test/shadow"}))
       << process_->stderr_text();
 }
 

@@ -95,5 +95,26 @@ TEST_F(MessageBoxDialog, DecliningButtonEscapeAndClosingAnswerFalseOnce) {
   }
 }
 
+TEST_F(MessageBoxDialog, BoxAskedForOnAnotherThreadIsBuiltByTheMainLoop) {
+  std::vector<bool> answers;
+  std::thread caller([&answers] {
+    present_message_box_dialog({"Update ready", "text", "Restart", "Later"},
+                               [&answers](bool accepted) { answers.push_back(accepted); });
+  });
+  caller.join();
+  // GTK belongs to the main thread: nothing is built before its loop runs.
+  EXPECT_EQ(find_box(), nullptr);
+  GtkWidget* box = nullptr;
+  for (int i = 0; i < 1000 && box == nullptr; ++i) {
+    settle();
+    box = find_box();
+    if (box == nullptr) g_usleep(1000);
+  }
+  ASSERT_NE(box, nullptr);
+  gtk_window_close(GTK_WINDOW(box));
+  settle();
+  EXPECT_EQ(answers, std::vector<bool>{false});
+}
+
 }  // namespace
 }  // namespace velmor

@@ -1,0 +1,66 @@
+// The page's arguments as the bridge hands them to a component.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/shell/bridge.hpp"
+
+namespace velmor {
+namespace {
+
+std::string nested(std::size_t levels, const std::string& open, const std::string& inner,
+                   const std::string& close) {
+  std::string text;
+  for (std::size_t i = 0; i < levels; ++i) text += open;
+  text += inner;
+  for (std::size_t i = 0; i < levels; ++i) text += close;
+  return text;
+}
+
+struct ArgsCase {
+  const char* name;
+  std::string json;
+  JsonValue expected;  // null: refused with `error`
+  std::string error;
+};
+
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
+
+class BridgeArgs : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(BridgeArgs, GivesAnObjectOrRefuses) {
+  const ArgsCase& c = GetParam();
+  auto args = parse_bridge_args(c.json);
+  if (c.error.empty()) {
+    ASSERT_TRUE(args) << args.error().message();
+    EXPECT_EQ(*args, c.expected);
+  } else {
+    ASSERT_FALSE(args);
+    EXPECT_EQ(args.error().message(), c.error);
+  }
+}
+
+const std::string kAtTheLimit = "{\"a\":" + nested(127, "[", "", "]") + "}";
+const std::string kTooDeep = "the arguments nest deeper than 128 levels";
+const std::string kNotObject = "the arguments must be an object";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BridgeArgs,
+    ::testing::Values(
+        ArgsCase{"Object", R"({"a":[1,{"b":2}]})", JsonValue{{"a", {1, {{"b", 2}}}}}, ""},
+        ArgsCase{"Empty", "", JsonValue::object(), ""},
+        ArgsCase{"Null", "null", JsonValue::object(), ""},
+        ArgsCase{"Unreadable", R"({"a":)", JsonValue::object(), ""},
+        ArgsCase{"Array", "[1]", nullptr, kNotObject}, ArgsCase{"Number", "5", nullptr, kNotObject},
+        ArgsCase{"String", R"("text")", nullptr, kNotObject},
+        ArgsCase{"AtTheLimit", kAtTheLimit, JsonValue::parse(kAtTheLimit), ""},
+        ArgsCase{"OneLevelTooDeep", "{\"a\":" + nested(128, "[", "", "]") + "}", nullptr, kTooDeep},
+        ArgsCase{"DeepObjects", nested(100000, "{\"a\":", "1", "}"), nullptr, kTooDeep},
+        ArgsCase{"DeepArraysUnclosed", "{\"a\":" + std::string(100000, '['), nullptr, kTooDeep},
+        ArgsCase{"BracketsInsideStrings", "{\"a\":\"" + std::string(1000, '[') + "\\\"{\"}",
+                 JsonValue{{"a", std::string(1000, '[') + "\"{"}}, ""}),
+    [](const ::testing::TestParamInfo<ArgsCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace velmor
