@@ -55,6 +55,7 @@ class BenchProcess {
   BenchProcess& operator=(const BenchProcess&) = delete;
 
   Clock::time_point started() const { return started_; }
+  pid_t pid() const { return pid_; }
   // Proportional set size of the process and its descendants, in KiB.
   long tree_pss_kib() const;
 

@@ -1,9 +1,12 @@
 // Start-up cost of velmor against a minimal WebKitGTK host and surf, on the
 // same local page: time from exec to the page's load event, and the process
 // tree's proportional set size two seconds after it. Rounds alternate the
-// three programs; medians of each. Run under a display (xvfb-run).
+// three programs; medians of each. All three windows are 1280×800 (surf's own
+// default is smaller, so its window is resized as soon as it is shown). Run
+// under a display (xvfb-run).
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -45,13 +48,22 @@ int main() {
     for (std::size_t i = 0; i < order.size(); ++i) {
       const std::string& name = order[(i + round) % order.size()];
       BenchProcess process(programs[name]);
+      std::thread resize;
+      if (name == "surf") {
+        std::string command = "w=$(timeout 20 xdotool search --sync --onlyvisible --pid " +
+                              std::to_string(process.pid()) +
+                              ") && xdotool windowsize \"$w\" 1280 800 >/dev/null 2>&1";
+        resize = std::thread([command] { (void)std::system(command.c_str()); });
+      }
       auto loaded = server.take("loaded", 60s);
       if (!loaded) {
+        if (resize.joinable()) resize.join();
         std::fprintf(stderr, "%s did not load the page\n", name.c_str());
         return 1;
       }
       double ms = std::chrono::duration<double, std::milli>(loaded->second - process.started()).count();
       std::this_thread::sleep_for(2s);
+      if (resize.joinable()) resize.join();
       samples[name].startup_ms.push_back(ms);
       samples[name].pss_mib.push_back(process.tree_pss_kib() / 1024.0);
     }

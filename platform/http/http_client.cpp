@@ -4,7 +4,6 @@
 #include <asio/use_awaitable.hpp>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
@@ -61,11 +60,6 @@ std::string_view canonical_reason(int status) {
   }
 }
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 std::optional<std::string> read_file(const char* path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -84,7 +78,7 @@ std::optional<std::string> combined_ca_bundle(CURL* easy) {
   if (!added) return std::nullopt;
   std::string bundle;
   char* system_bundle = nullptr;
-  curl_easy_getinfo(easy, CURLINFO_CAINFO, &system_bundle);
+  curl().easy_getinfo(easy, CURLINFO_CAINFO, &system_bundle);
   if (system_bundle) {
     if (auto system = read_file(system_bundle)) bundle = std::move(*system);
   }
@@ -107,41 +101,42 @@ int on_request_start(void* transfer, char*, char*, int, int) {
 }
 
 Result<std::shared_ptr<HttpTransfer>> make_transfer(const HttpClientSettings& settings, std::string url) {
+  if (Status loaded = load_curl(); !loaded) return loaded.error();
   auto transfer = std::make_shared<HttpTransfer>(std::move(url), settings.read_timeout);
   CURL* easy = transfer->easy();
   if (!easy) return ErrorValue("cannot create an HTTP transfer");
 
-  curl_easy_setopt(easy, CURLOPT_URL, transfer->url().c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer());
+  curl().easy_setopt(easy, CURLOPT_URL, transfer->url().c_str());
+  curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
+  curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer());
   if (settings.connect_timeout) {
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
+    curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
   }
   if (settings.total_timeout) {
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout->count()));
+    curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout->count()));
   }
-  if (!settings.user_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent.c_str());
+  if (!settings.user_agent.empty()) curl().easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent.c_str());
   for (const auto& [name, value] : settings.headers) {
-    transfer->header_list() = curl_slist_append(transfer->header_list(), (name + ": " + value).c_str());
+    transfer->header_list() = curl().slist_append(transfer->header_list(), (name + ": " + value).c_str());
   }
-  if (transfer->header_list()) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list());
+  if (transfer->header_list()) curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list());
   if (auto bundle = combined_ca_bundle(easy)) {
     curl_blob blob{bundle->data(), bundle->size(), CURL_BLOB_COPY};
-    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    curl().easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
   }
 
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_request_start);
-  curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
+  curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl().easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+  curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  curl().easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_request_start);
+  curl().easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
   return transfer;
 }
 
@@ -171,12 +166,10 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
 std::string_view HttpResponse::url() const { return impl_->head.url; }
 
 Result<HttpClient> http_client_new(HttpClientSettings settings) {
-  init_curl_once();
   return HttpClient(std::move(settings));
 }
 
 Task<Result<HttpResponse>> http_get(const HttpClient& client, const ParsedUrl& url) {
-  init_curl_once();
   auto transfer = make_transfer(client.settings(), std::string(url_text(url)));
   if (!transfer) co_return transfer.error();
   auto head = co_await response_head(*transfer);

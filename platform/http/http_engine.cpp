@@ -27,7 +27,7 @@ class Engine {
  private:
   using Queue = std::vector<std::shared_ptr<HttpTransfer>>;
 
-  Engine() : multi_(curl_multi_init()) {
+  Engine() : multi_(curl().multi_init()) {
     std::thread([this] { run(); }).detach();
   }
 
@@ -36,11 +36,11 @@ class Engine {
       std::lock_guard lock(mutex_);
       queue.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(multi_);
+    curl().multi_wakeup(multi_);
   }
 
   void remove(CURL* easy) {
-    curl_multi_remove_handle(multi_, easy);
+    curl().multi_remove_handle(multi_, easy);
     active_.erase(easy);
   }
 
@@ -53,7 +53,7 @@ class Engine {
       resumes.swap(resumes_);
     }
     for (auto& transfer : adds) {
-      if (curl_multi_add_handle(multi_, transfer->easy()) != CURLM_OK) {
+      if (curl().multi_add_handle(multi_, transfer->easy()) != CURLM_OK) {
         transfer->on_done(CURLE_FAILED_INIT);
         continue;
       }
@@ -65,13 +65,13 @@ class Engine {
     for (auto& transfer : resumes) {
       if (!active_.contains(transfer->easy())) continue;
       transfer->on_unpaused();
-      curl_easy_pause(transfer->easy(), CURLPAUSE_CONT);
+      curl().easy_pause(transfer->easy(), CURLPAUSE_CONT);
     }
   }
 
   void collect_finished() {
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* message = curl().multi_info_read(multi_, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       auto found = active_.find(message->easy_handle);
       if (found == active_.end()) continue;
@@ -107,10 +107,10 @@ class Engine {
     for (;;) {
       apply_requests();
       int running = 0;
-      curl_multi_perform(multi_, &running);
+      curl().multi_perform(multi_, &running);
       collect_finished();
       auto wait = expire_reads();
-      if (wait.count() > 0) curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+      if (wait.count() > 0) curl().multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
   }
 

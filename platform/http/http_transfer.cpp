@@ -30,18 +30,18 @@ bool is_followed_redirect(const HttpHead& head) {
 
 std::string effective_url(CURL* easy) {
   char* url = nullptr;
-  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+  curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
   return url ? url : "";
 }
 
 }  // namespace
 
 HttpTransfer::HttpTransfer(std::string url, std::optional<std::chrono::milliseconds> read_timeout)
-    : easy_(curl_easy_init()), url_(std::move(url)), read_timeout_(read_timeout) {}
+    : easy_(curl().easy_init()), url_(std::move(url)), read_timeout_(read_timeout) {}
 
 HttpTransfer::~HttpTransfer() {
-  if (easy_) curl_easy_cleanup(easy_);
-  curl_slist_free_all(header_list_);
+  if (easy_) curl().easy_cleanup(easy_);
+  curl().slist_free_all(header_list_);
 }
 
 void HttpTransfer::arm_read_deadline() {
@@ -53,7 +53,7 @@ std::string HttpTransfer::redacted(std::string text) const {
 }
 
 ErrorValue HttpTransfer::failure(CURLcode code, bool reading_body) const {
-  std::string detail = error_buffer_[0] ? error_buffer_ : curl_easy_strerror(code);
+  std::string detail = error_buffer_[0] ? error_buffer_ : curl().easy_strerror(code);
   std::string current = effective_url(easy_);
   std::string address = url_without_query(current.empty() ? url_ : current);
   std::string text = (reading_body ? "error reading the response body for url (" : "error sending request for url (") +
@@ -197,7 +197,7 @@ void HttpTransfer::finish(std::optional<ErrorValue> error, std::unique_lock<std:
     head_delivered_ = true;
     if (!error_) {
       long status = 0;
-      curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+      curl().easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
       head_.status = static_cast<int>(status);
       head_.url = url_without_query(effective_url(easy_));
     }

@@ -3,8 +3,6 @@
 // One HTTP transfer driven by the process-wide curl engine thread, and the
 // hand-over of its response head and body chunks to the waiting task.
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/error.hpp"
+#include "platform/http/curl_library.hpp"
 #include "platform/runtime/completion.hpp"
 
 namespace velmor {
