@@ -51,7 +51,8 @@ int main() {
   std::vector<double> raw;
   for (int round = 0; round < kRounds; ++round) {
     bridge.push_back(run_once(server, {VELMOR_BENCH_PROGRAM}));
-    raw.push_back(run_once(server, {VELMOR_MINIMAL_HOST, server.url("/index.html"), "--raw-reply"}));
+    raw.push_back(
+        run_once(server, {VELMOR_MINIMAL_HOST, server.url("/index.html"), "--raw-reply"}));
   }
   std::printf("bridge_round_trip_us %.1f\n", median(bridge));
   std::printf("raw_round_trip_us %.1f\n", median(raw));

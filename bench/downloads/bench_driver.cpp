@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
 
   std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak resident size
   long before = status_field_kib("VmRSS");
-  velmor::spawn_task(app.runtime(), velmor::run_download_task(velmor::DownloadRequest{app.clone(), std::move(*url)}));
+  velmor::spawn_task(app.runtime(), velmor::run_download_task(
+                                        velmor::DownloadRequest{app.clone(), std::move(*url)}));
   app.runtime().wait_idle();
   long peak = status_field_kib("VmHWM");
 

@@ -11,7 +11,8 @@
 int main() {
   static const std::string block = [] {
     std::string data(1 << 20, '\0');
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    for (std::size_t i = 0; i < data.size(); ++i)
+      data[i] = static_cast<char>((i * 2654435761u) >> 13);
     return data;
   }();
   httplib::Server server;

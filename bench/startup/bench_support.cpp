@@ -1,8 +1,8 @@
 #include "bench/startup/bench_support.hpp"
 
 #include <httplib.h>
-#include <sys/socket.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,21 +26,23 @@ PageServer::PageServer(int port, std::map<std::string, std::string> pages)
     }
     response.set_content(found->second, "text/html; charset=utf-8");
   });
-  server_->Post(R"(/report/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
-    {
-      std::lock_guard lock(mutex_);
-      reports_[request.matches[1]] = {request.body, Clock::now()};
-    }
-    changed_.notify_all();
-    response.set_content("{}", "application/json");
-  });
+  server_->Post(R"(/report/(.+))",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                  {
+                    std::lock_guard lock(mutex_);
+                    reports_[request.matches[1]] = {request.body, Clock::now()};
+                  }
+                  changed_.notify_all();
+                  response.set_content("{}", "application/json");
+                });
   // The fixed port is bound again while connections of the previous run
   // linger in TIME_WAIT.
   server_->set_socket_options([](socket_t socket) {
     int yes = 1;
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  if (!server_->bind_to_port("127.0.0.1", port_)) throw std::runtime_error("the page port is taken");
+  if (!server_->bind_to_port("127.0.0.1", port_))
+    throw std::runtime_error("the page port is taken");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
 }
 
@@ -49,10 +51,11 @@ PageServer::~PageServer() {
   thread_.join();
 }
 
-std::optional<std::pair<std::string, Clock::time_point>> PageServer::take(const std::string& name,
-                                                                        std::chrono::milliseconds limit) {
+std::optional<std::pair<std::string, Clock::time_point>> PageServer::take(
+    const std::string& name, std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, limit, [&] { return reports_.count(name) != 0; })) return std::nullopt;
+  if (!changed_.wait_for(lock, limit, [&] { return reports_.count(name) != 0; }))
+    return std::nullopt;
   auto report = reports_[name];
   reports_.erase(name);
   return report;

@@ -4,6 +4,8 @@
 // port, programs started in fresh temporary home folders, and the
 // proportional set size of a process tree.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 #include <vector>
 

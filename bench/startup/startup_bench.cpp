@@ -61,7 +61,8 @@ int main() {
         std::fprintf(stderr, "%s did not load the page\n", name.c_str());
         return 1;
       }
-      double ms = std::chrono::duration<double, std::milli>(loaded->second - process.started()).count();
+      double ms =
+          std::chrono::duration<double, std::milli>(loaded->second - process.started()).count();
       std::this_thread::sleep_for(2s);
       if (resize.joinable()) resize.join();
       samples[name].startup_ms.push_back(ms);
@@ -70,8 +71,8 @@ int main() {
   }
 
   for (const auto& name : order) {
-    std::printf("%s_startup_ms %.1f\n%s_pss_mib %.1f\n", name.c_str(), median(samples[name].startup_ms),
-                name.c_str(), median(samples[name].pss_mib));
+    std::printf("%s_startup_ms %.1f\n%s_pss_mib %.1f\n", name.c_str(),
+                median(samples[name].startup_ms), name.c_str(), median(samples[name].pss_mib));
   }
   auto ratio = [&](const std::string& other, bool memory) {
     auto& a = memory ? samples["velmor"].pss_mib : samples["velmor"].startup_ms;

@@ -1,10 +1,11 @@
 #include "platform/app/application.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <unistd.h>
 #include <unordered_map>
 
 #include "platform/runtime/task.hpp"

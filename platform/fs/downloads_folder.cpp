@@ -1,9 +1,10 @@
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <pwd.h>
 #include <system_error>
-#include <unistd.h>
 
 #include "platform/fs/file.hpp"
 
@@ -75,7 +76,8 @@ std::optional<std::filesystem::path> configured_download_dir(const std::filesyst
 
 Result<std::filesystem::path> downloads_folder() {
   std::optional<std::filesystem::path> home = home_folder();
-  if (!home) return ErrorValue("cannot find the Downloads folder: no home folder", ErrorKind::not_found);
+  if (!home)
+    return ErrorValue("cannot find the Downloads folder: no home folder", ErrorKind::not_found);
 
   if (auto configured = configured_download_dir(config_folder(*home) / "user-dirs.dirs", *home)) {
     return *configured;
@@ -85,7 +87,8 @@ Result<std::filesystem::path> downloads_folder() {
   std::error_code error;
   std::filesystem::create_directories(fallback, error);
   if (error) {
-    return ErrorValue("cannot create the Downloads folder " + fallback.string() + ": " + error.message());
+    return ErrorValue("cannot create the Downloads folder " + fallback.string() + ": " +
+                      error.message());
   }
   return fallback;
 }

@@ -1,10 +1,11 @@
 #include "platform/fs/file.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace velmor {
 
@@ -12,11 +13,15 @@ namespace {
 
 ErrorKind kind_of_errno(int error) {
   switch (error) {
-    case EEXIST: return ErrorKind::already_exists;
-    case ENOENT: return ErrorKind::not_found;
+    case EEXIST:
+      return ErrorKind::already_exists;
+    case ENOENT:
+      return ErrorKind::not_found;
     case EACCES:
-    case EPERM: return ErrorKind::permission_denied;
-    default: return ErrorKind::other;
+    case EPERM:
+      return ErrorKind::permission_denied;
+    default:
+      return ErrorKind::other;
   }
 }
 
@@ -57,7 +62,8 @@ Status write_all(File& file, std::string_view data) {
     if (written < 0) {
       if (errno == EINTR) continue;
       int error = errno;
-      return ErrorValue(std::string("cannot write the file: ") + std::strerror(error), kind_of_errno(error));
+      return ErrorValue(std::string("cannot write the file: ") + std::strerror(error),
+                        kind_of_errno(error));
     }
     data.remove_prefix(static_cast<std::size_t>(written));
   }

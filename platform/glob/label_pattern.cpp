@@ -66,7 +66,8 @@ Result<LabelPattern> compile_label_pattern(std::string_view text) {
         const bool starts_component = i == 0 || is_separator(cps[i - 1]);
         const bool ends_component = i + 2 == cps.size() || is_separator(cps[i + 2]);
         if (!starts_component || !ends_component) {
-          return pattern_error(text, "'**' must be a whole component between '/' or '\\' separators");
+          return pattern_error(text,
+                               "'**' must be a whole component between '/' or '\\' separators");
         }
       }
       i += run;
@@ -145,10 +146,9 @@ bool label_pattern_matches(const LabelPattern& pattern, std::string_view label) 
       std::size_t next = pos;
       const char32_t c = next_code_point(label, next);
       const auto& token = tokens[t];
-      const bool ok = token.kind == Kind::any_one ||
-                      (token.kind == Kind::literal && token.code_point == c) ||
-                      (token.kind == Kind::set && c < invalid_byte_base &&
-                       pattern.set_contains(token.set, c));
+      const bool ok =
+          token.kind == Kind::any_one || (token.kind == Kind::literal && token.code_point == c) ||
+          (token.kind == Kind::set && c < invalid_byte_base && pattern.set_contains(token.set, c));
       if (ok) {
         ++t;
         pos = next;

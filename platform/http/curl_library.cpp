@@ -22,7 +22,8 @@ Status open_library() {
   void* handle = dlopen(VELMOR_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* reason = dlerror();
-    return ErrorValue(std::string("cannot load " VELMOR_CURL_SONAME ": ") + (reason ? reason : "unknown error"));
+    return ErrorValue(std::string("cannot load " VELMOR_CURL_SONAME ": ") +
+                      (reason ? reason : "unknown error"));
   }
   std::string missing;
   resolve(handle, "curl_global_init", library.global_init, missing);
@@ -41,7 +42,8 @@ Status open_library() {
   resolve(handle, "curl_multi_poll", library.multi_poll, missing);
   resolve(handle, "curl_multi_wakeup", library.multi_wakeup, missing);
   resolve(handle, "curl_multi_info_read", library.multi_info_read, missing);
-  if (!missing.empty()) return ErrorValue("cannot load " VELMOR_CURL_SONAME ": it lacks " + missing);
+  if (!missing.empty())
+    return ErrorValue("cannot load " VELMOR_CURL_SONAME ": it lacks " + missing);
   if (library.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     return ErrorValue("cannot initialise " VELMOR_CURL_SONAME);
   }

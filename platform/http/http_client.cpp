@@ -1,12 +1,13 @@
 #include "platform/http/http_client.hpp"
 
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <asio/async_result.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
-#include <sys/stat.h>
 
 #include "platform/http/http_transfer.hpp"
 
@@ -31,32 +32,58 @@ namespace {
 
 std::string_view canonical_reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 410: return "Gone";
-    case 413: return "Payload Too Large";
-    case 416: return "Range Not Satisfiable";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return {};
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 204:
+      return "No Content";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 410:
+      return "Gone";
+    case 413:
+      return "Payload Too Large";
+    case 416:
+      return "Range Not Satisfiable";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    default:
+      return {};
   }
 }
 
@@ -100,7 +127,8 @@ int on_request_start(void* transfer, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-Result<std::shared_ptr<HttpTransfer>> make_transfer(const HttpClientSettings& settings, std::string url) {
+Result<std::shared_ptr<HttpTransfer>> make_transfer(const HttpClientSettings& settings,
+                                                    std::string url) {
   if (Status loaded = load_curl(); !loaded) return loaded.error();
   auto transfer = std::make_shared<HttpTransfer>(std::move(url), settings.read_timeout);
   CURL* easy = transfer->easy();
@@ -116,16 +144,21 @@ Result<std::shared_ptr<HttpTransfer>> make_transfer(const HttpClientSettings& se
   curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
   curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer());
   if (settings.connect_timeout) {
-    curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
+    curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                       static_cast<long>(settings.connect_timeout->count()));
   }
   if (settings.total_timeout) {
-    curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout->count()));
+    curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                       static_cast<long>(settings.total_timeout->count()));
   }
-  if (!settings.user_agent.empty()) curl().easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent.c_str());
+  if (!settings.user_agent.empty())
+    curl().easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent.c_str());
   for (const auto& [name, value] : settings.headers) {
-    transfer->header_list() = curl().slist_append(transfer->header_list(), (name + ": " + value).c_str());
+    transfer->header_list() =
+        curl().slist_append(transfer->header_list(), (name + ": " + value).c_str());
   }
-  if (transfer->header_list()) curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list());
+  if (transfer->header_list())
+    curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list());
   if (auto bundle = combined_ca_bundle(easy)) {
     curl_blob blob{bundle->data(), bundle->size(), CURL_BLOB_COPY};
     curl().easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
@@ -158,7 +191,8 @@ std::string_view HttpResponse::reason() const {
 
 std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
   for (const auto& [key, value] : impl_->head.headers) {
-    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
+    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0)
+      return value;
   }
   return std::nullopt;
 }
@@ -174,7 +208,8 @@ Task<Result<HttpResponse>> http_get(const HttpClient& client, const ParsedUrl& u
   if (!transfer) co_return transfer.error();
   auto head = co_await response_head(*transfer);
   if (!head) co_return head.error();
-  co_return HttpResponse(std::make_unique<HttpResponse::Impl>(std::move(*transfer), std::move(*head)));
+  co_return HttpResponse(
+      std::make_unique<HttpResponse::Impl>(std::move(*transfer), std::move(*head)));
 }
 
 Status check_http_status(const HttpResponse& response) {
@@ -182,13 +217,15 @@ Status check_http_status(const HttpResponse& response) {
   if (status < 400 || status > 599) return {};
   std::string_view reason = canonical_reason(status);
   if (reason.empty()) reason = response.reason();
-  std::string text = std::string("HTTP status ") + (status < 500 ? "client error (" : "server error (") +
-                     std::to_string(status) + (reason.empty() ? "" : " ") + std::string(reason) + ") for url (" +
+  std::string text = std::string("HTTP status ") +
+                     (status < 500 ? "client error (" : "server error (") + std::to_string(status) +
+                     (reason.empty() ? "" : " ") + std::string(reason) + ") for url (" +
                      std::string(response.url()) + ")";
   return ErrorValue(std::move(text));
 }
 
-std::optional<std::string_view> response_header(const HttpResponse& response, std::string_view name) {
+std::optional<std::string_view> response_header(const HttpResponse& response,
+                                                std::string_view name) {
   return response.header(name);
 }
 

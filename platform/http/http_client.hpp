@@ -61,7 +61,8 @@ Result<HttpClient> http_client_new(HttpClientSettings settings);
 Task<Result<HttpResponse>> http_get(const HttpClient& client, const ParsedUrl& url);
 // Fails for a status from 400 to 599.
 Status check_http_status(const HttpResponse& response);
-std::optional<std::string_view> response_header(const HttpResponse& response, std::string_view name);
+std::optional<std::string_view> response_header(const HttpResponse& response,
+                                                std::string_view name);
 // The next data chunk; nullopt at the end of the body.
 Task<Result<std::optional<std::string>>> next_body_chunk(HttpResponse& response);
 

@@ -110,7 +110,8 @@ class Engine {
       curl().multi_perform(multi_, &running);
       collect_finished();
       auto wait = expire_reads();
-      if (wait.count() > 0) curl().multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+      if (wait.count() > 0)
+        curl().multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
   }
 
@@ -122,10 +123,16 @@ class Engine {
 
 }  // namespace
 
-void start_transfer(std::shared_ptr<HttpTransfer> transfer) { Engine::get().add(std::move(transfer)); }
+void start_transfer(std::shared_ptr<HttpTransfer> transfer) {
+  Engine::get().add(std::move(transfer));
+}
 
-void cancel_transfer(const std::shared_ptr<HttpTransfer>& transfer) { Engine::get().cancel(transfer); }
+void cancel_transfer(const std::shared_ptr<HttpTransfer>& transfer) {
+  Engine::get().cancel(transfer);
+}
 
-void resume_transfer(const std::shared_ptr<HttpTransfer>& transfer) { Engine::get().resume(transfer); }
+void resume_transfer(const std::shared_ptr<HttpTransfer>& transfer) {
+  Engine::get().resume(transfer);
+}
 
 }  // namespace velmor

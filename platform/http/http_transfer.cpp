@@ -1,7 +1,8 @@
 #include "platform/http/http_transfer.hpp"
 
-#include <cctype>
 #include <strings.h>
+
+#include <cctype>
 #include <string_view>
 
 #include "platform/http/url_redaction.hpp"
@@ -23,7 +24,8 @@ std::string_view trim_http_space(std::string_view text) {
 bool is_followed_redirect(const HttpHead& head) {
   if (head.status < 300 || head.status > 399) return false;
   for (const auto& [name, value] : head.headers) {
-    if (name.size() == 8 && strncasecmp(name.c_str(), "location", 8) == 0 && !value.empty()) return true;
+    if (name.size() == 8 && strncasecmp(name.c_str(), "location", 8) == 0 && !value.empty())
+      return true;
   }
   return false;
 }
@@ -56,7 +58,8 @@ ErrorValue HttpTransfer::failure(CURLcode code, bool reading_body) const {
   std::string detail = error_buffer_[0] ? error_buffer_ : curl().easy_strerror(code);
   std::string current = effective_url(easy_);
   std::string address = url_without_query(current.empty() ? url_ : current);
-  std::string text = (reading_body ? "error reading the response body for url (" : "error sending request for url (") +
+  std::string text = (reading_body ? "error reading the response body for url ("
+                                   : "error sending request for url (") +
                      address + "): " + detail;
   return ErrorValue(redacted(std::move(text)),
                     code == CURLE_OPERATION_TIMEDOUT ? ErrorKind::timed_out : ErrorKind::other);
@@ -106,10 +109,12 @@ size_t HttpTransfer::on_header(const char* data, size_t size) {
   std::string_view line(data, size);
   if (line.starts_with("HTTP/")) {
     head_ = HttpHead{};
-    std::string_view rest = line.substr(line.find(' ') == std::string_view::npos ? line.size() : line.find(' ') + 1);
+    std::string_view rest =
+        line.substr(line.find(' ') == std::string_view::npos ? line.size() : line.find(' ') + 1);
     int status = 0;
     std::size_t digits = 0;
-    while (digits < rest.size() && digits < 3 && std::isdigit(static_cast<unsigned char>(rest[digits]))) {
+    while (digits < rest.size() && digits < 3 &&
+           std::isdigit(static_cast<unsigned char>(rest[digits]))) {
       status = status * 10 + (rest[digits] - '0');
       ++digits;
     }
@@ -155,7 +160,8 @@ size_t HttpTransfer::on_body(const char* data, size_t size) {
     read_deadline_.reset();
     return CURL_WRITEFUNC_PAUSE;
   }
-  if (pending_.empty()) pending_.reserve(max_pending + size);  // one buffer per chunk, never regrown
+  if (pending_.empty())
+    pending_.reserve(max_pending + size);  // one buffer per chunk, never regrown
   pending_.append(data, size);
   arm_read_deadline();
   if (!chunk_waiter_) return size;
@@ -180,7 +186,8 @@ void HttpTransfer::on_done(CURLcode code) {
 
 void HttpTransfer::on_read_timeout() {
   std::unique_lock lock(mutex_);
-  std::string text = (head_delivered_ ? "error reading the response body for url (" : "error sending request for url (") +
+  std::string text = (head_delivered_ ? "error reading the response body for url ("
+                                      : "error sending request for url (") +
                      url_without_query(effective_url(easy_)) + "): no data received for " +
                      std::to_string(read_timeout_ ? read_timeout_->count() : 0) + " ms";
   finish(ErrorValue(redacted(std::move(text)), ErrorKind::timed_out), lock);

@@ -53,7 +53,9 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   void on_unpaused();
   void on_read_timeout();
   // When the read time-out runs out; nullopt while no read is awaited.
-  std::optional<std::chrono::steady_clock::time_point> read_deadline() const { return read_deadline_; }
+  std::optional<std::chrono::steady_clock::time_point> read_deadline() const {
+    return read_deadline_;
+  }
 
  private:
   ErrorValue failure(CURLcode code, bool reading_body) const;

@@ -42,7 +42,8 @@ Status launch_default_for_uri(const std::string& uri) {
     launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw);
   }
   ErrorPtr error(raw);
-  if (!launched) return ErrorValue(error ? error->message : "cannot open with the default application");
+  if (!launched)
+    return ErrorValue(error ? error->message : "cannot open with the default application");
   return {};
 }
 

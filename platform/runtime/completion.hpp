@@ -23,7 +23,8 @@ class Completion {
   Completion() = default;
 
   template <class Handler>
-  explicit Completion(Handler handler) : impl_(std::make_unique<Impl<Handler>>(std::move(handler))) {}
+  explicit Completion(Handler handler)
+      : impl_(std::make_unique<Impl<Handler>>(std::move(handler))) {}
 
   explicit operator bool() const { return impl_ != nullptr; }
 

@@ -63,7 +63,8 @@ class OneshotSender {
 
  private:
   friend std::pair<OneshotSender<T>, OneshotReceiver<T>> oneshot_channel<T>();
-  explicit OneshotSender(std::shared_ptr<detail::OneshotState<T>> state) : state_(std::move(state)) {}
+  explicit OneshotSender(std::shared_ptr<detail::OneshotState<T>> state)
+      : state_(std::move(state)) {}
 
   void close() {
     auto state = std::move(state_);
@@ -109,7 +110,8 @@ class OneshotReceiver {
 
  private:
   friend std::pair<OneshotSender<T>, OneshotReceiver<T>> oneshot_channel<T>();
-  explicit OneshotReceiver(std::shared_ptr<detail::OneshotState<T>> state) : state_(std::move(state)) {}
+  explicit OneshotReceiver(std::shared_ptr<detail::OneshotState<T>> state)
+      : state_(std::move(state)) {}
 
   std::shared_ptr<detail::OneshotState<T>> state_;
 };

@@ -1,7 +1,5 @@
 #include "platform/runtime/task.hpp"
 
-#include "platform/runtime/completion.hpp"
-
 #include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -16,6 +14,8 @@
 #include <shared_mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/runtime/completion.hpp"
 
 namespace velmor {
 
@@ -39,7 +39,8 @@ TaskRuntime::TaskRuntime(unsigned worker_threads) : state_(std::make_unique<Stat
 }
 
 std::shared_mutex& detail::completion_post_guard() {
-  // Never destroyed: the HTTP engine thread may still hand over completions while the process exits.
+  // Never destroyed: the HTTP engine thread may still hand over completions while the process
+  // exits.
   static auto* guard = new std::shared_mutex;
   return *guard;
 }
@@ -47,8 +48,9 @@ std::shared_mutex& detail::completion_post_guard() {
 TaskRuntime::~TaskRuntime() {
   state_->work.reset();
   state_->context.stop();
-  bool on_worker = std::any_of(state_->workers.begin(), state_->workers.end(),
-                               [](const std::thread& w) { return w.get_id() == std::this_thread::get_id(); });
+  bool on_worker =
+      std::any_of(state_->workers.begin(), state_->workers.end(),
+                  [](const std::thread& w) { return w.get_id() == std::this_thread::get_id(); });
   for (auto& worker : state_->workers) {
     if (on_worker) {
       worker.detach();

@@ -39,7 +39,8 @@ Result<std::uint64_t> parse_number(std::string_view whole, std::string_view part
                                    std::string_view name) {
   if (part.empty()) return version_error(whole, std::string(name) + " version is empty");
   if (!is_numeric(part)) {
-    return version_error(whole, std::string(name) + " version " + quoted(part) + " is not a number");
+    return version_error(whole,
+                         std::string(name) + " version " + quoted(part) + " is not a number");
   }
   if (part.size() > 1 && part[0] == '0') {
     return version_error(whole, std::string(name) + " version has a leading zero");
@@ -68,12 +69,12 @@ Result<std::vector<std::string>> parse_identifiers(std::string_view whole, std::
         part.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (id.empty()) return version_error(whole, std::string(name) + " has an empty identifier");
     if (!std::all_of(id.begin(), id.end(), is_identifier_char)) {
-      return version_error(whole, std::string(name) + " identifier " + quoted(id) +
-                                      " may only hold [0-9A-Za-z-]");
+      return version_error(
+          whole, std::string(name) + " identifier " + quoted(id) + " may only hold [0-9A-Za-z-]");
     }
     if (!leading_zeros_allowed && is_numeric(id) && id.size() > 1 && id[0] == '0') {
-      return version_error(whole, std::string(name) + " identifier " + quoted(id) +
-                                      " has a leading zero");
+      return version_error(whole,
+                           std::string(name) + " identifier " + quoted(id) + " has a leading zero");
     }
     identifiers.emplace_back(id);
     if (dot == std::string_view::npos) break;

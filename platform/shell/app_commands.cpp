@@ -14,7 +14,8 @@ class AppCommands : public Component {
   std::string_view name() const override { return "app"; }
   Status initialize(const ApplicationHandle&, const JsonValue*) override { return {}; }
 
-  bool handle(const ApplicationHandle& app, const ComponentCall& call, ComponentReply reply) override {
+  bool handle(const ApplicationHandle& app, const ComponentCall& call,
+              ComponentReply reply) override {
     const ConfigRecord& config = app.context()->config;
     if (call.command == "name") {
       reply(JsonValue(config.product_name));
@@ -23,8 +24,9 @@ class AppCommands : public Component {
     } else if (call.command == "identifier") {
       reply(JsonValue(config.identifier));
     } else if (call.command == "shell_version") {
-      reply(JsonValue(std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
-                      "." + std::to_string(webkit_get_micro_version())));
+      reply(JsonValue(std::to_string(webkit_get_major_version()) + "." +
+                      std::to_string(webkit_get_minor_version()) + "." +
+                      std::to_string(webkit_get_micro_version())));
     } else if (call.command == "bundle_type") {
       reply(JsonValue(nullptr));
     } else if (call.command == "supports_multiple_windows") {

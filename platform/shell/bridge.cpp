@@ -124,7 +124,8 @@ void dispatch_bridge_call(const ApplicationHandle& app, BridgeCall call, BridgeR
   component_call.args = std::move(*args);
   component_call.grants = std::move(*grants);
   auto scope = context.permission_tables.global_scopes.find(parts->component);
-  if (scope != context.permission_tables.global_scopes.end()) component_call.global_scope = &scope->second;
+  if (scope != context.permission_tables.global_scopes.end())
+    component_call.global_scope = &scope->second;
   component_call.window_label = call.window_label;
   component_call.webview_label = call.webview_label;
 

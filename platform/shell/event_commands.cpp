@@ -21,7 +21,8 @@ std::string target_label(const JsonValue& args) {
   return text_member(*target, "label");
 }
 
-void send_event(ShellState& state, const std::string& event, const JsonValue& payload, const std::string& label) {
+void send_event(ShellState& state, const std::string& event, const JsonValue& payload,
+                const std::string& label) {
   for (const auto& listener : state.events.listeners(event, label)) {
     ShellWindow* window = state.find_window(listener.webview_label);
     if (window == nullptr) continue;
@@ -37,7 +38,8 @@ class EventCommands : public Component {
   std::string_view name() const override { return "event"; }
   Status initialize(const ApplicationHandle&, const JsonValue*) override { return {}; }
 
-  bool handle(const ApplicationHandle& app, const ComponentCall& call, ComponentReply reply) override {
+  bool handle(const ApplicationHandle& app, const ComponentCall& call,
+              ComponentReply reply) override {
     auto state = shell_state(app);
     std::string event = text_member(call.args, "event");
     if (call.command != "listen" && call.command != "unlisten" && call.command != "emit" &&
@@ -56,10 +58,12 @@ class EventCommands : public Component {
         reply(ErrorValue("listen needs a numeric handler"));
         return true;
       }
-      reply(JsonValue(state->events.listen(event, call.webview_label, handler->get<std::uint64_t>())));
+      reply(JsonValue(
+          state->events.listen(event, call.webview_label, handler->get<std::uint64_t>())));
     } else if (call.command == "unlisten") {
       const JsonValue* id = json_member(call.args, "eventId");
-      if (id != nullptr && id->is_number_unsigned()) state->events.unlisten(event, id->get<std::uint64_t>());
+      if (id != nullptr && id->is_number_unsigned())
+        state->events.unlisten(event, id->get<std::uint64_t>());
       reply(JsonValue(nullptr));
     } else if (call.command == "emit") {
       send_event(*state, event, data, {});

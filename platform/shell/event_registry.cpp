@@ -4,7 +4,8 @@
 
 namespace velmor {
 
-std::uint64_t EventRegistry::listen(std::string event, std::string webview_label, std::uint64_t handler) {
+std::uint64_t EventRegistry::listen(std::string event, std::string webview_label,
+                                    std::uint64_t handler) {
   std::uint64_t id = next_id_++;
   listeners_.push_back({id, std::move(event), std::move(webview_label), handler});
   return id;
@@ -18,13 +19,15 @@ std::vector<EventListener> EventRegistry::listeners(std::string_view event,
                                                     std::string_view webview_label) const {
   std::vector<EventListener> found;
   for (const auto& l : listeners_) {
-    if (l.event == event && (webview_label.empty() || l.webview_label == webview_label)) found.push_back(l);
+    if (l.event == event && (webview_label.empty() || l.webview_label == webview_label))
+      found.push_back(l);
   }
   return found;
 }
 
 void EventRegistry::forget_webview(std::string_view webview_label) {
-  std::erase_if(listeners_, [&](const EventListener& l) { return l.webview_label == webview_label; });
+  std::erase_if(listeners_,
+                [&](const EventListener& l) { return l.webview_label == webview_label; });
 }
 
 }  // namespace velmor

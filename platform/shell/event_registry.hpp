@@ -21,7 +21,8 @@ class EventRegistry {
   std::uint64_t listen(std::string event, std::string webview_label, std::uint64_t handler);
   void unlisten(std::string_view event, std::uint64_t id);
   // Listeners of `event`; only those of `webview_label` when it is not empty.
-  std::vector<EventListener> listeners(std::string_view event, std::string_view webview_label) const;
+  std::vector<EventListener> listeners(std::string_view event,
+                                       std::string_view webview_label) const;
   // Drops every listener of a web view whose page went away.
   void forget_webview(std::string_view webview_label);
 

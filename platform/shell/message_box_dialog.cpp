@@ -25,15 +25,17 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
 
 void show_box(PendingBox* pending) {
   const MessageBoxRequest& request = pending->request;
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, static_cast<GtkDialogFlags>(0), GTK_MESSAGE_INFO,
-                                             GTK_BUTTONS_NONE, "%s", request.message.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, static_cast<GtkDialogFlags>(0), GTK_MESSAGE_INFO,
+                             GTK_BUTTONS_NONE, "%s", request.message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
   gtk_dialog_add_button(GTK_DIALOG(dialog), request.accept_label.c_str(), GTK_RESPONSE_ACCEPT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), request.decline_label.c_str(), GTK_RESPONSE_REJECT);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), pending,
-                        [](gpointer box, GClosure*) { delete static_cast<PendingBox*>(box); },
-                        static_cast<GConnectFlags>(0));
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(on_response), pending,
+      [](gpointer box, GClosure*) { delete static_cast<PendingBox*>(box); },
+      static_cast<GConnectFlags>(0));
   gtk_widget_show_all(dialog);
 }
 

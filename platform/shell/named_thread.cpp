@@ -36,7 +36,8 @@ void NamedThread::join() {
   pthread_join(static_cast<pthread_t>(handle_), nullptr);
 }
 
-Result<NamedThread> spawn_named_thread(std::string name, std::size_t stack_size, std::function<void()> body) {
+Result<NamedThread> spawn_named_thread(std::string name, std::size_t stack_size,
+                                       std::function<void()> body) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   int rc = pthread_attr_setstacksize(&attributes, stack_size);

@@ -29,6 +29,7 @@ class NamedThread {
 
 // Starts `body` on a new thread; the error carries the system's description
 // when the thread cannot be created.
-Result<NamedThread> spawn_named_thread(std::string name, std::size_t stack_size, std::function<void()> body);
+Result<NamedThread> spawn_named_thread(std::string name, std::size_t stack_size,
+                                       std::function<void()> body);
 
 }  // namespace velmor

@@ -53,7 +53,8 @@ const std::string* text_arg(const JsonValue& args, std::string_view key) {
   return value != nullptr && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
 }
 
-Result<JsonValue> open_url(const ApplicationHandle& app, const ComponentCall& call, const OpenerState& opener) {
+Result<JsonValue> open_url(const ApplicationHandle& app, const ComponentCall& call,
+                           const OpenerState& opener) {
   const std::string* text = text_arg(call.args, "url");
   if (text == nullptr) return ErrorValue("open_url needs the argument url, a string");
   auto url = parse_url(*text);
@@ -70,23 +71,27 @@ Result<JsonValue> open_url(const ApplicationHandle& app, const ComponentCall& ca
 Result<JsonValue> reveal(const ComponentCall& call, const OpenerState& opener) {
   std::vector<std::string> paths;
   if (const std::string* path = text_arg(call.args, "path")) paths.push_back(*path);
-  if (const JsonValue* list = json_member(call.args, "paths"); list != nullptr && list->is_array()) {
+  if (const JsonValue* list = json_member(call.args, "paths");
+      list != nullptr && list->is_array()) {
     for (const auto& element : *list) {
-      if (!element.is_string()) return ErrorValue("reveal_item_in_dir needs paths, an array of strings");
+      if (!element.is_string())
+        return ErrorValue("reveal_item_in_dir needs paths, an array of strings");
       paths.push_back(element.get<std::string>());
     }
   }
   if (paths.empty()) return ErrorValue("reveal_item_in_dir needs the argument path");
   for (const auto& path : paths) {
     std::filesystem::path item(path);
-    if (!item.is_absolute()) return ErrorValue("cannot reveal \"" + path + "\": not an absolute path");
+    if (!item.is_absolute())
+      return ErrorValue("cannot reveal \"" + path + "\": not an absolute path");
     auto shown = opener.reveal_in_folder(item);
     if (!shown) return shown.error();
   }
   return JsonValue(nullptr);
 }
 
-Result<JsonValue> open_path(const ApplicationHandle& app, const ComponentCall& call, const OpenerState& opener) {
+Result<JsonValue> open_path(const ApplicationHandle& app, const ComponentCall& call,
+                            const OpenerState& opener) {
   const std::string* path = text_arg(call.args, "path");
   if (path == nullptr) return ErrorValue("open_path needs the argument path, a string");
   if (!scope_allows(app, call, "path", *path)) {
@@ -113,7 +118,8 @@ class OpenerComponent : public Component {
     return {kOpenerClickScript};
   }
 
-  bool handle(const ApplicationHandle& app, const ComponentCall& call, ComponentReply reply) override {
+  bool handle(const ApplicationHandle& app, const ComponentCall& call,
+              ComponentReply reply) override {
     auto opener = app.component_state<OpenerState>();
     if (call.command == "open_url") {
       reply(open_url(app, call, *opener));

@@ -3,7 +3,8 @@
 // The opener component ("opener"). Commands:
 //   open_url {url}            the address, when the opener's scope allows it, to the system handler
 //   reveal_item_in_dir {path} or {paths}: each absolute path shown selected in the file manager
-//   open_path {path}          a file with its default application, when a scope entry {path} allows it
+//   open_path {path}          a file with its default application, when a scope entry {path} allows
+//   it
 // Scope entries are objects {url: glob} or {path: glob}; `*` matches any run of characters.
 // A denied entry wins over an allowed one. Registers OpenerState on the application.
 

@@ -69,7 +69,8 @@ Result<std::vector<std::string>> texts_arg(const JsonValue& args, std::string_vi
 
 JsonValue path_value(const fs::path& path) { return JsonValue(path.string()); }
 
-Result<JsonValue> run_path_command(std::string_view command, const JsonValue& args, const std::string& identifier) {
+Result<JsonValue> run_path_command(std::string_view command, const JsonValue& args,
+                                   const std::string& identifier) {
   if (command == "resolve_directory") {
     auto name = text_arg(args, "directory");
     if (!name) return name.error();
@@ -110,7 +111,8 @@ Result<JsonValue> run_path_command(std::string_view command, const JsonValue& ar
     const JsonValue* ext = json_member(args, "ext");
     if (ext != nullptr && ext->is_string()) {
       std::string suffix = ext->get<std::string>();
-      if (base.size() > suffix.size() && base.ends_with(suffix)) base.resize(base.size() - suffix.size());
+      if (base.size() > suffix.size() && base.ends_with(suffix))
+        base.resize(base.size() - suffix.size());
     }
     return JsonValue(base);
   }
@@ -122,9 +124,11 @@ class PathCommands : public Component {
   std::string_view name() const override { return "path"; }
   Status initialize(const ApplicationHandle&, const JsonValue*) override { return {}; }
 
-  bool handle(const ApplicationHandle& app, const ComponentCall& call, ComponentReply reply) override {
-    static constexpr std::string_view commands[] = {"resolve_directory", "resolve", "normalize", "join",
-                                                    "dirname", "extname", "basename", "is_absolute"};
+  bool handle(const ApplicationHandle& app, const ComponentCall& call,
+              ComponentReply reply) override {
+    static constexpr std::string_view commands[] = {
+        "resolve_directory", "resolve", "normalize", "join",
+        "dirname",           "extname", "basename",  "is_absolute"};
     bool known = false;
     for (auto command : commands) known = known || call.command == command;
     if (!known) return false;

@@ -21,12 +21,13 @@ namespace {
 // The components' page scripts in their fixed order; each only for a
 // registered component.
 constexpr std::pair<PageScript, std::string_view> component_scripts[] = {
-    {PageScript::deep_link, "deep-link"}, {PageScript::dialog, "dialog"}, {PageScript::opener, "opener"},
-    {PageScript::os, "os"},               {PageScript::store, "store"},   {PageScript::updater, "updater"},
+    {PageScript::deep_link, "deep-link"}, {PageScript::dialog, "dialog"},
+    {PageScript::opener, "opener"},       {PageScript::os, "os"},
+    {PageScript::store, "store"},         {PageScript::updater, "updater"},
 };
 
-std::vector<std::string> collect_page_scripts(const AppContext& context,
-                                              const std::vector<std::shared_ptr<Component>>& components) {
+std::vector<std::string> collect_page_scripts(
+    const AppContext& context, const std::vector<std::shared_ptr<Component>>& components) {
   auto registered = [&](std::string_view name) {
     for (const auto& component : components) {
       if (component->name() == name) return true;
@@ -93,7 +94,8 @@ Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext
 
   auto state = std::make_shared<ShellState>();
   state->context = context;
-  ApplicationHandle app = ApplicationHandle::create(ApplicationSetup{context, nullptr, process_arguments(), {}});
+  ApplicationHandle app =
+      ApplicationHandle::create(ApplicationSetup{context, nullptr, process_arguments(), {}});
   app.manage(state);
 
   for (auto& component : builder.components) {
@@ -108,7 +110,8 @@ Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext
     if (!status) return status.error();
     state->components.push_back(std::move(group));
   }
-  if (auto boxes = app.component_state<MessageBoxState>()) boxes->set_presenter(present_message_box_dialog);
+  if (auto boxes = app.component_state<MessageBoxState>())
+    boxes->set_presenter(present_message_box_dialog);
 
   state->web_context = make_persistent_web_context(context->config.identifier);
   return Shell{app, std::move(builder.setup)};

@@ -11,6 +11,8 @@ ShellWindow* ShellState::find_window(std::string_view label) {
   return found == windows.end() ? nullptr : &found->second;
 }
 
-std::shared_ptr<ShellState> shell_state(const ApplicationHandle& app) { return app.component_state<ShellState>(); }
+std::shared_ptr<ShellState> shell_state(const ApplicationHandle& app) {
+  return app.component_state<ShellState>();
+}
 
 }  // namespace velmor

@@ -27,12 +27,13 @@ void route_new_window(WebViewHooks& hooks, WebKitNavigationAction* action) {
   std::string text = (uri == nullptr || uri[0] == '\0') ? "about:blank" : uri;
   auto url = parse_url(text);
   if (!url) return;
-  NewWindowDetails details{hooks.setup.label, webkit_navigation_action_is_user_gesture(action) != FALSE};
+  NewWindowDetails details{hooks.setup.label,
+                           webkit_navigation_action_is_user_gesture(action) != FALSE};
   hooks.setup.on_new_window(std::move(*url), std::move(details));
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
   WebViewHooks& hooks = *hooks_of(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -44,7 +45,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   // first point at which WebKitGTK tells the main frame from its subframes.
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && hooks.setup.on_navigation) {
     auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
+      return FALSE;
     WebKitURIRequest* request = webkit_response_policy_decision_get_request(response_decision);
     auto url = parse_url(webkit_uri_request_get_uri(request));
     if (url && !hooks.setup.on_navigation(*url)) {
@@ -72,8 +74,8 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
   return nullptr;
 }
 
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) {
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
   WebViewHooks& hooks = *hooks_of(data);
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   webkit_script_message_reply_ref(reply);
@@ -103,22 +105,23 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 WebKitUserContentManager* make_user_content(const ShellState& state, WebViewHooks* hooks) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const auto& source : state.page_scripts) {
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                      nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
   std::string world(kBridgeWorld);
   std::string relay(kBridgeRelayScript);
   WebKitUserScript* script = webkit_user_script_new_for_world(
-      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      world.c_str(), nullptr, nullptr);
+      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
   std::string name(kBridgeHandler);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, name.c_str(), world.c_str());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, name.c_str(),
+                                                                         world.c_str());
   std::string signal = "script-message-with-reply-received::" + name;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_bridge_message), hooks);
   return content;
@@ -130,8 +133,9 @@ WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup) {
   auto state = shell_state(app);
   auto* hooks = new WebViewHooks{app, std::move(setup)};
   WebKitUserContentManager* content = make_user_content(*state, hooks);
-  WebKitWebContext* context = hooks->setup.incognito ? webkit_web_context_new_ephemeral()
-                                                     : WEBKIT_WEB_CONTEXT(g_object_ref(state->web_context));
+  WebKitWebContext* context = hooks->setup.incognito
+                                  ? webkit_web_context_new_ephemeral()
+                                  : WEBKIT_WEB_CONTEXT(g_object_ref(state->web_context));
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", content, nullptr));
   g_object_unref(context);
@@ -141,7 +145,8 @@ WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup) {
                          [](gpointer data) { delete hooks_of(data); });
 
   // Scripted window.open reaches "create" with or without a user gesture.
-  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view),
+                                                                TRUE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), hooks);
   g_signal_connect(view, "create", G_CALLBACK(on_create), hooks);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), hooks);
@@ -151,7 +156,8 @@ WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup) {
 void deliver_page_event(WebKitWebView* web_view, const JsonValue& event) {
   std::string detail = event.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
   std::string script = "window.dispatchEvent(new CustomEvent('velmor:event', { detail: " +
-                       JsonValue(detail).dump(-1, ' ', false, JsonValue::error_handler_t::replace) + " }));";
+                       JsonValue(detail).dump(-1, ' ', false, JsonValue::error_handler_t::replace) +
+                       " }));";
   std::string world(kBridgeWorld);
   webkit_web_view_evaluate_javascript(web_view, script.c_str(), static_cast<gssize>(script.size()),
                                       world.c_str(), nullptr, nullptr, nullptr, nullptr);

@@ -15,8 +15,9 @@ WebKitWebContext* make_persistent_web_context(std::string_view identifier) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
 
   gchar* cookies = g_build_filename(data_dir, "cookies.sqlite", nullptr);
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
-                                               cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(manager), cookies,
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_free(cookies);
   g_object_unref(manager);
   g_free(cache_dir);

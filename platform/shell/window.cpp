@@ -20,7 +20,8 @@ Result<ParsedUrl> window_address(const ConfigRecord& config, const WindowUrl& ur
 // and titleBarStyle are not read: the title shows in the standard title bar.
 void apply_record(GtkWindow* window, const WindowRecord& record, const AppContext& context) {
   gtk_window_set_title(window, record.title.c_str());
-  gtk_window_set_default_size(window, static_cast<int>(record.width), static_cast<int>(record.height));
+  gtk_window_set_default_size(window, static_cast<int>(record.width),
+                              static_cast<int>(record.height));
   if (record.minWidth || record.minHeight || record.maxWidth || record.maxHeight) {
     GdkGeometry geometry{};
     int hints = 0;
@@ -77,14 +78,16 @@ void forget_window(GtkWidget*, gpointer data) {
 
 }  // namespace
 
-Result<PendingWindow> pending_window_from_record(const ApplicationHandle& app, const WindowRecord& record) {
+Result<PendingWindow> pending_window_from_record(const ApplicationHandle& app,
+                                                 const WindowRecord& record) {
   auto state = shell_state(app);
   if (state->find_window(record.label) != nullptr) {
     return ErrorValue("a window with the label \"" + record.label + "\" already exists");
   }
   auto address = window_address(state->context->config, record.url);
   if (!address) return address.error().with_prefix("window \"" + record.label + "\": ");
-  PendingWindow pending{app, record.label, std::make_shared<const WindowRecord>(record), nullptr, nullptr};
+  PendingWindow pending{app, record.label, std::make_shared<const WindowRecord>(record), nullptr,
+                        nullptr};
   return pending;
 }
 
@@ -114,14 +117,19 @@ Result<WindowRef> build_window(PendingWindow pending) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   state->windows[record.label] = ShellWindow{record.label, window, view};
-  g_signal_connect_data(window, "destroy", G_CALLBACK(forget_window),
-                        new std::pair<ApplicationHandle, std::string>(pending.app, record.label),
-                        [](gpointer data, GClosure*) { delete static_cast<std::pair<ApplicationHandle, std::string>*>(data); },
-                        static_cast<GConnectFlags>(0));
+  g_signal_connect_data(
+      window, "destroy", G_CALLBACK(forget_window),
+      new std::pair<ApplicationHandle, std::string>(pending.app, record.label),
+      [](gpointer data, GClosure*) {
+        delete static_cast<std::pair<ApplicationHandle, std::string>*>(data);
+      },
+      static_cast<GConnectFlags>(0));
 
   webkit_web_view_load_uri(view, std::string(url_text(*address)).c_str());
-  if (record.visible) gtk_widget_show_all(window);
-  else gtk_widget_show(GTK_WIDGET(view));
+  if (record.visible)
+    gtk_widget_show_all(window);
+  else
+    gtk_widget_show(GTK_WIDGET(view));
   if (record.focus && record.visible) gtk_window_present(GTK_WINDOW(window));
   return WindowRef{record.label};
 }

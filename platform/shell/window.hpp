@@ -41,7 +41,8 @@ struct WindowRef {
   std::string label;
 };
 
-Result<PendingWindow> pending_window_from_record(const ApplicationHandle& app, const WindowRecord& record);
+Result<PendingWindow> pending_window_from_record(const ApplicationHandle& app,
+                                                 const WindowRecord& record);
 void set_new_window_handler(PendingWindow& window, NewWindowCallback handler);
 void set_navigation_handler(PendingWindow& window, NavigationCallback handler);
 // Builds the GTK window and its web view on the main thread and shows it.

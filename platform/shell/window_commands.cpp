@@ -9,7 +9,9 @@ namespace velmor {
 
 namespace {
 
-JsonValue size_value(int width, int height) { return JsonValue{{"width", width}, {"height", height}}; }
+JsonValue size_value(int width, int height) {
+  return JsonValue{{"width", width}, {"height", height}};
+}
 JsonValue position_value(int x, int y) { return JsonValue{{"x", x}, {"y", y}}; }
 
 JsonValue monitor_value(GdkMonitor* monitor) {
@@ -23,8 +25,9 @@ JsonValue monitor_value(GdkMonitor* monitor) {
   return JsonValue{{"name", model != nullptr ? JsonValue(model) : JsonValue(nullptr)},
                    {"size", size_value(area.width * scale, area.height * scale)},
                    {"position", position_value(area.x * scale, area.y * scale)},
-                   {"workArea", {{"size", size_value(work.width * scale, work.height * scale)},
-                                 {"position", position_value(work.x * scale, work.y * scale)}}},
+                   {"workArea",
+                    {{"size", size_value(work.width * scale, work.height * scale)},
+                     {"position", position_value(work.x * scale, work.y * scale)}}},
                    {"scaleFactor", scale}};
 }
 
@@ -32,7 +35,8 @@ bool is_dark_theme() {
   GtkSettings* settings = gtk_settings_get_default();
   gboolean prefer_dark = FALSE;
   gchar* theme = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme, nullptr);
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+               &theme, nullptr);
   bool dark = prefer_dark || (theme != nullptr && g_str_has_suffix(theme, "-dark"));
   g_free(theme);
   return dark;
@@ -43,7 +47,8 @@ Result<JsonValue> window_query(std::string_view command, ShellState& state, GtkW
   GdkWindow* gdk = gtk_widget_get_window(widget);
   GdkDisplay* display = gtk_widget_get_display(widget);
   int scale = gtk_widget_get_scale_factor(widget);
-  GdkWindowState flags = gdk != nullptr ? gdk_window_get_state(gdk) : static_cast<GdkWindowState>(0);
+  GdkWindowState flags =
+      gdk != nullptr ? gdk_window_get_state(gdk) : static_cast<GdkWindowState>(0);
 
   if (command == "title") {
     const char* title = gtk_window_get_title(window);
@@ -87,7 +92,8 @@ Result<JsonValue> window_query(std::string_view command, ShellState& state, GtkW
   if (command == "is_always_on_top") return JsonValue((flags & GDK_WINDOW_STATE_ABOVE) != 0);
   if (command == "theme") return JsonValue(is_dark_theme() ? "dark" : "light");
   if (command == "current_monitor") {
-    return monitor_value(gdk != nullptr ? gdk_display_get_monitor_at_window(display, gdk) : nullptr);
+    return monitor_value(gdk != nullptr ? gdk_display_get_monitor_at_window(display, gdk)
+                                        : nullptr);
   }
   if (command == "primary_monitor") return monitor_value(gdk_display_get_primary_monitor(display));
   if (command == "available_monitors") {
@@ -114,11 +120,12 @@ Result<JsonValue> window_query(std::string_view command, ShellState& state, GtkW
 
 bool is_window_query(std::string_view command) {
   static constexpr std::string_view queries[] = {
-      "title", "scale_factor", "inner_size", "outer_size", "inner_position", "outer_position",
-      "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable",
-      "is_closable", "is_maximizable", "is_minimizable", "is_visible", "is_enabled", "is_always_on_top",
-      "theme", "current_monitor", "primary_monitor", "available_monitors", "cursor_position",
-      "get_all_windows"};
+      "title",           "scale_factor",       "inner_size",      "outer_size",
+      "inner_position",  "outer_position",     "is_fullscreen",   "is_minimized",
+      "is_maximized",    "is_focused",         "is_decorated",    "is_resizable",
+      "is_closable",     "is_maximizable",     "is_minimizable",  "is_visible",
+      "is_enabled",      "is_always_on_top",   "theme",           "current_monitor",
+      "primary_monitor", "available_monitors", "cursor_position", "get_all_windows"};
   for (auto query : queries) {
     if (command == query) return true;
   }
@@ -130,11 +137,13 @@ class WindowCommands : public Component {
   std::string_view name() const override { return "window"; }
   Status initialize(const ApplicationHandle&, const JsonValue*) override { return {}; }
 
-  bool handle(const ApplicationHandle& app, const ComponentCall& call, ComponentReply reply) override {
+  bool handle(const ApplicationHandle& app, const ComponentCall& call,
+              ComponentReply reply) override {
     if (!is_window_query(call.command)) return false;
     auto state = shell_state(app);
     const JsonValue* label = json_member(call.args, "label");
-    std::string wanted = label != nullptr && label->is_string() ? label->get<std::string>() : call.window_label;
+    std::string wanted =
+        label != nullptr && label->is_string() ? label->get<std::string>() : call.window_label;
     ShellWindow* window = state->find_window(wanted);
     if (window == nullptr) {
       reply(ErrorValue("window not found: " + wanted));

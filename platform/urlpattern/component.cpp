@@ -15,9 +15,8 @@ Result<Component> compile_component(std::string_view input, const EncodingCallba
   component.pattern_string = generate_pattern_string(*parts, options);
   component.regex = std::move(*regex);
   component.group_names = std::move(generated.names);
-  component.has_regexp_groups = std::any_of(parts->begin(), parts->end(), [](const Part& p) {
-    return p.type == PartType::regexp;
-  });
+  component.has_regexp_groups = std::any_of(
+      parts->begin(), parts->end(), [](const Part& p) { return p.type == PartType::regexp; });
   return component;
 }
 

@@ -91,7 +91,8 @@ class Translator {
                      [](const GroupStart& a, const GroupStart& b) { return a.offset < b.offset; });
     Translation translation;
     for (std::size_t i = 0; i < groups_.size(); ++i) {
-      if (!groups_[i].synthetic) translation.user_groups.push_back(static_cast<std::uint32_t>(i + 1));
+      if (!groups_[i].synthetic)
+        translation.user_groups.push_back(static_cast<std::uint32_t>(i + 1));
     }
     for (std::size_t at = out.find(reference_mark); at != std::string::npos;
          at = out.find(reference_mark, at)) {
@@ -111,9 +112,7 @@ class Translator {
   char32_t peek(std::size_t ahead = 0) const {
     return pos_ + ahead < src_.size() ? src_[pos_ + ahead] : 0;
   }
-  bool looking_at(std::u32string_view s) const {
-    return src_.compare(pos_, s.size(), s) == 0;
-  }
+  bool looking_at(std::u32string_view s) const { return src_.compare(pos_, s.size(), s) == 0; }
   bool fail(std::string message) {
     if (error_.empty()) error_ = std::move(message);
     return false;
@@ -180,8 +179,7 @@ class Translator {
       pos_ += 2;
       return no_quantifier();
     }
-    if (looking_at(U"(?=") || looking_at(U"(?!") || looking_at(U"(?<=") ||
-        looking_at(U"(?<!")) {
+    if (looking_at(U"(?=") || looking_at(U"(?!") || looking_at(U"(?<=") || looking_at(U"(?<!")) {
       const std::size_t length = peek(2) == U'<' ? 4 : 3;
       out += to_utf8(src_.substr(pos_, length));
       pos_ += length;
@@ -266,8 +264,8 @@ class Translator {
     const std::size_t start = pos_;
     while (!at_end() && peek() != U'>') {
       const char32_t c = peek();
-      const bool ok = c == U'_' || c == U'$' || is_ascii_alpha(c) ||
-                      (pos_ > start && is_ascii_digit(c));
+      const bool ok =
+          c == U'_' || c == U'$' || is_ascii_alpha(c) || (pos_ > start && is_ascii_digit(c));
       if (!ok || c == U'$') return fail("invalid group name");
       name += static_cast<char>(c);
       ++pos_;
@@ -321,9 +319,13 @@ class Translator {
       case U'\\':
         ++pos_;
         return atom_escape(out);
-      case U'*': case U'+': case U'?': case U'{':
+      case U'*':
+      case U'+':
+      case U'?':
+      case U'{':
         return fail("nothing to repeat");
-      case U'}': case U']':
+      case U'}':
+      case U']':
         return fail("lone quantifier bracket");
       default:
         ++pos_;
@@ -337,11 +339,26 @@ class Translator {
   bool character_escape(char32_t& value) {
     const char32_t c = peek();
     switch (c) {
-      case U'f': value = 0x0C; ++pos_; return true;
-      case U'n': value = 0x0A; ++pos_; return true;
-      case U'r': value = 0x0D; ++pos_; return true;
-      case U't': value = 0x09; ++pos_; return true;
-      case U'v': value = 0x0B; ++pos_; return true;
+      case U'f':
+        value = 0x0C;
+        ++pos_;
+        return true;
+      case U'n':
+        value = 0x0A;
+        ++pos_;
+        return true;
+      case U'r':
+        value = 0x0D;
+        ++pos_;
+        return true;
+      case U't':
+        value = 0x09;
+        ++pos_;
+        return true;
+      case U'v':
+        value = 0x0B;
+        ++pos_;
+        return true;
       case U'c':
         if (is_ascii_alpha(peek(1))) {
           value = peek(1) % 32;
@@ -419,21 +436,26 @@ class Translator {
     found = true;
     const char32_t c = peek();
     switch (c) {
-      case U'd': case U'D': case U'w': case U'W': {
+      case U'd':
+      case U'D':
+      case U'w':
+      case U'W': {
         const std::string text = std::string("\\") + static_cast<char>(c);
         operand = {text, text, true};
         ++pos_;
         return true;
       }
       case U's':
-        operand = {"[" + std::string(whitespace_members) + "]", std::string(whitespace_members), true};
+        operand = {"[" + std::string(whitespace_members) + "]", std::string(whitespace_members),
+                   true};
         ++pos_;
         return true;
       case U'S':
         operand = {"[^" + std::string(whitespace_members) + "]", "", false};
         ++pos_;
         return true;
-      case U'p': case U'P': {
+      case U'p':
+      case U'P': {
         if (peek(1) != U'{') return fail("invalid property name");
         std::size_t i = pos_ + 2;
         std::string name;
@@ -573,8 +595,9 @@ class Translator {
       alternatives.back() += literal(c);
     }
     // Longest strings first, as the standard orders them.
-    std::stable_sort(alternatives.begin(), alternatives.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::stable_sort(
+        alternatives.begin(), alternatives.end(),
+        [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     std::string matcher = "(?:";
     for (std::size_t i = 0; i < alternatives.size(); ++i) {
       if (i) matcher += '|';
@@ -597,8 +620,10 @@ class Translator {
       ClassOperand first;
       if (!class_operand(first, true)) return false;
       operands.push_back(std::move(first));
-      if (looking_at(U"&&")) operation = Operation::intersection;
-      else if (looking_at(U"--")) operation = Operation::subtraction;
+      if (looking_at(U"&&"))
+        operation = Operation::intersection;
+      else if (looking_at(U"--"))
+        operation = Operation::subtraction;
     }
     while (true) {
       if (at_end()) return fail("unterminated character class");
@@ -661,7 +686,8 @@ class Translator {
       }
       positive += operands.front().matcher + ")";
     }
-    result = negated ? ClassOperand{"(?:(?!" + positive + ")" + std::string(any_code_point) + ")", "", false}
+    result = negated ? ClassOperand{"(?:(?!" + positive + ")" + std::string(any_code_point) + ")",
+                                    "", false}
                      : ClassOperand{positive, "", false};
     return true;
   }
@@ -723,9 +749,9 @@ Result<EcmaRegex> EcmaRegex::compile(std::string_view source, bool ignore_case) 
   PCRE2_SIZE error_offset = 0;
   const std::uint32_t options =
       PCRE2_UTF | PCRE2_MATCH_UNSET_BACKREF | (ignore_case ? PCRE2_CASELESS : 0u);
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated->pattern.data()),
-                                   translated->pattern.size(), options, &error_code,
-                                   &error_offset, nullptr);
+  pcre2_code* code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated->pattern.data()),
+                    translated->pattern.size(), options, &error_code, &error_offset, nullptr);
   if (!code) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(error_code, message, sizeof message);
@@ -761,7 +787,8 @@ std::optional<EcmaRegex::Captures> EcmaRegex::exec(std::string_view subject) con
     if (static_cast<int>(i) >= rc || ovector[2 * i] == PCRE2_UNSET) {
       captures.emplace_back(std::nullopt);
     } else {
-      captures.emplace_back(std::string(subject.substr(ovector[2 * i], ovector[2 * i + 1] - ovector[2 * i])));
+      captures.emplace_back(
+          std::string(subject.substr(ovector[2 * i], ovector[2 * i + 1] - ovector[2 * i])));
     }
   }
   return captures;

@@ -15,10 +15,14 @@ std::string segment_wildcard_regexp(const PatternOptions& options) {
 
 std::string_view modifier_text(PartModifier modifier) {
   switch (modifier) {
-    case PartModifier::zero_or_more: return "*";
-    case PartModifier::optional: return "?";
-    case PartModifier::one_or_more: return "+";
-    case PartModifier::none: break;
+    case PartModifier::zero_or_more:
+      return "*";
+    case PartModifier::optional:
+      return "?";
+    case PartModifier::one_or_more:
+      return "+";
+    case PartModifier::none:
+      break;
   }
   return "";
 }
@@ -117,8 +121,8 @@ class PatternParser {
   ErrorValue unexpected(std::string_view wanted) const {
     const Token& t = tokens_[index_];
     std::string found = t.type == TokenType::end ? "the end" : "'" + t.value + "'";
-    return ErrorValue("expected " + std::string(wanted) + " but found " + found +
-                      " at position " + std::to_string(t.index));
+    return ErrorValue("expected " + std::string(wanted) + " but found " + found + " at position " +
+                      std::to_string(t.index));
   }
 
   Status flush_pending() {
@@ -137,9 +141,12 @@ class PatternParser {
                   const std::string& suffix, const Token* modifier_token) {
     PartModifier modifier = PartModifier::none;
     if (modifier_token) {
-      if (modifier_token->value == "?") modifier = PartModifier::optional;
-      else if (modifier_token->value == "*") modifier = PartModifier::zero_or_more;
-      else if (modifier_token->value == "+") modifier = PartModifier::one_or_more;
+      if (modifier_token->value == "?")
+        modifier = PartModifier::optional;
+      else if (modifier_token->value == "*")
+        modifier = PartModifier::zero_or_more;
+      else if (modifier_token->value == "+")
+        modifier = PartModifier::one_or_more;
     }
     if (!name_token && !regexp_token && modifier == PartModifier::none) {
       pending_ += prefix;
@@ -158,9 +165,12 @@ class PatternParser {
       return {};
     }
     std::string regexp_value;
-    if (!regexp_token) regexp_value = segment_wildcard_;
-    else if (regexp_token->type == TokenType::asterisk) regexp_value = full_wildcard_regexp;
-    else regexp_value = regexp_token->value;
+    if (!regexp_token)
+      regexp_value = segment_wildcard_;
+    else if (regexp_token->type == TokenType::asterisk)
+      regexp_value = full_wildcard_regexp;
+    else
+      regexp_value = regexp_token->value;
 
     PartType type = PartType::regexp;
     if (regexp_value == segment_wildcard_) {
@@ -231,10 +241,12 @@ RegexAndNames generate_regex_and_names(const std::vector<Part>& parts,
     }
     out.names.push_back(part.name);
     std::string value = part.value;
-    if (part.type == PartType::segment_wildcard) value = segment_wildcard_regexp(options);
-    else if (part.type == PartType::full_wildcard) value = full_wildcard_regexp;
-    const bool repeats = part.modifier == PartModifier::zero_or_more ||
-                         part.modifier == PartModifier::one_or_more;
+    if (part.type == PartType::segment_wildcard)
+      value = segment_wildcard_regexp(options);
+    else if (part.type == PartType::full_wildcard)
+      value = full_wildcard_regexp;
+    const bool repeats =
+        part.modifier == PartModifier::zero_or_more || part.modifier == PartModifier::one_or_more;
     if (part.prefix.empty() && part.suffix.empty()) {
       if (!repeats) {
         r += "(" + value + ")";
@@ -261,8 +273,7 @@ RegexAndNames generate_regex_and_names(const std::vector<Part>& parts,
   return out;
 }
 
-std::string generate_pattern_string(const std::vector<Part>& parts,
-                                    const PatternOptions& options) {
+std::string generate_pattern_string(const std::vector<Part>& parts, const PatternOptions& options) {
   std::string result;
   for (std::size_t index = 0; index < parts.size(); ++index) {
     const Part& part = parts[index];
@@ -302,9 +313,9 @@ std::string generate_pattern_string(const std::vector<Part>& parts,
     } else if (part.type == PartType::segment_wildcard && !custom_name) {
       result += "(" + segment_wildcard_regexp(options) + ")";
     } else if (part.type == PartType::full_wildcard) {
-      if (!custom_name && (!previous || previous->type == PartType::fixed_text ||
-                           previous->modifier != PartModifier::none || needs_grouping ||
-                           !part.prefix.empty())) {
+      if (!custom_name &&
+          (!previous || previous->type == PartType::fixed_text ||
+           previous->modifier != PartModifier::none || needs_grouping || !part.prefix.empty())) {
         result += "*";
       } else {
         result += "(" + std::string(full_wildcard_regexp) + ")";

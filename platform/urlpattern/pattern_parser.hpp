@@ -45,8 +45,7 @@ struct RegexAndNames {
 RegexAndNames generate_regex_and_names(const std::vector<Part>& parts,
                                        const PatternOptions& options);
 
-std::string generate_pattern_string(const std::vector<Part>& parts,
-                                    const PatternOptions& options);
+std::string generate_pattern_string(const std::vector<Part>& parts, const PatternOptions& options);
 
 std::string escape_pattern_string(std::string_view input);
 std::string escape_regexp_string(std::string_view input);

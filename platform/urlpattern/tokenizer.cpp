@@ -50,8 +50,7 @@ class Tokenizer {
 
   void add(TokenType type, std::size_t next_position, std::size_t value_position,
            std::size_t value_length) {
-    tokens_.push_back(
-        {type, index_, to_utf8(input_.substr(value_position, value_length))});
+    tokens_.push_back({type, index_, to_utf8(input_.substr(value_position, value_length))});
     index_ = next_position;
   }
   void add_with_length(TokenType type, std::size_t next_position, std::size_t value_position) {
@@ -81,8 +80,9 @@ class Tokenizer {
       name_position = next_index_;
     }
     if (name_position <= name_start) {
-      return error(name_start, index_, "':' at position " + std::to_string(index_) +
-                                           " must be followed by a group name");
+      return error(
+          name_start, index_,
+          "':' at position " + std::to_string(index_) + " must be followed by a group name");
     }
     add_with_length(TokenType::name, name_position, name_start);
     return true;

@@ -82,23 +82,37 @@ Result<UrlPattern> UrlPattern::create_from_init(const UrlPatternInit& processed,
   const EncodingCallback hostname_callback = hostname_pattern_is_ipv6(*init.hostname)
                                                  ? EncodingCallback(canonicalize_ipv6_hostname)
                                                  : EncodingCallback(canonicalize_hostname);
-  if (Status s = compile(protocol_index, *init.protocol, canonicalize_protocol, default_options()); !s) return s.error();
-  if (Status s = compile(username_index, *init.username, canonicalize_username, default_options()); !s) return s.error();
-  if (Status s = compile(password_index, *init.password, canonicalize_password, default_options()); !s) return s.error();
-  if (Status s = compile(hostname_index, *init.hostname, hostname_callback, hostname_options()); !s) return s.error();
-  if (Status s = compile(port_index, *init.port, port_callback, default_options()); !s) return s.error();
+  if (Status s = compile(protocol_index, *init.protocol, canonicalize_protocol, default_options());
+      !s)
+    return s.error();
+  if (Status s = compile(username_index, *init.username, canonicalize_username, default_options());
+      !s)
+    return s.error();
+  if (Status s = compile(password_index, *init.password, canonicalize_password, default_options());
+      !s)
+    return s.error();
+  if (Status s = compile(hostname_index, *init.hostname, hostname_callback, hostname_options()); !s)
+    return s.error();
+  if (Status s = compile(port_index, *init.port, port_callback, default_options()); !s)
+    return s.error();
 
   PatternOptions compile_options = default_options();
   compile_options.ignore_case = options.ignore_case;
   if (matches_special_scheme(pattern.components_[protocol_index])) {
     PatternOptions path_options = pathname_options();
     path_options.ignore_case = options.ignore_case;
-    if (Status s = compile(pathname_index, *init.pathname, canonicalize_pathname, path_options); !s) return s.error();
+    if (Status s = compile(pathname_index, *init.pathname, canonicalize_pathname, path_options); !s)
+      return s.error();
   } else {
-    if (Status s = compile(pathname_index, *init.pathname, canonicalize_opaque_pathname, compile_options); !s) return s.error();
+    if (Status s =
+            compile(pathname_index, *init.pathname, canonicalize_opaque_pathname, compile_options);
+        !s)
+      return s.error();
   }
-  if (Status s = compile(search_index, *init.search, canonicalize_search, compile_options); !s) return s.error();
-  if (Status s = compile(hash_index, *init.hash, canonicalize_hash, compile_options); !s) return s.error();
+  if (Status s = compile(search_index, *init.search, canonicalize_search, compile_options); !s)
+    return s.error();
+  if (Status s = compile(hash_index, *init.hash, canonicalize_hash, compile_options); !s)
+    return s.error();
   return pattern;
 }
 

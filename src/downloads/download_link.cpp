@@ -38,11 +38,12 @@ bool is_sharepoint_download_page(std::string_view host, std::string_view path) {
 
 }  // namespace
 
-bool is_download_url(std::string_view scheme, std::optional<std::string_view> host, std::string_view path,
-                     std::optional<std::string_view> query) {
+bool is_download_url(std::string_view scheme, std::optional<std::string_view> host,
+                     std::string_view path, std::optional<std::string_view> query) {
   if (!host || scheme != "https") return false;
   if (is_service_host(*host) && path.size() >= 11 &&
-      (path.starts_with("/api/files/") || path == "/api/file-download") && query && has_sig_parameter(*query)) {
+      (path.starts_with("/api/files/") || path == "/api/file-download") && query &&
+      has_sig_parameter(*query)) {
     return true;
   }
   return is_sharepoint_download_page(*host, path);

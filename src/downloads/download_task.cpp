@@ -67,7 +67,8 @@ bool has_openable_extension(std::string_view path) {
   std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos || dot + 1 == path.size()) return false;
   const std::string extension = ascii_lowercase(path.substr(dot + 1));
-  return std::find(OPENABLE_EXTENSIONS.begin(), OPENABLE_EXTENSIONS.end(), extension) != OPENABLE_EXTENSIONS.end();
+  return std::find(OPENABLE_EXTENSIONS.begin(), OPENABLE_EXTENSIONS.end(), extension) !=
+         OPENABLE_EXTENSIONS.end();
 }
 
 Task<void> run_download_task(DownloadRequest request, DownloadSettings settings) {
@@ -79,7 +80,8 @@ Task<void> run_download_task(DownloadRequest request, DownloadSettings settings)
     std::string path_text = to_utf8(decode_utf8(result->native()));
     if (has_openable_extension(path_text) && opener->open_with_system_handler(path_text)) co_return;
     if (Status revealed = opener->reveal_in_folder(*result); !revealed) {
-      print_error_line("cannot reveal the download " + path_text + ": " + revealed.error().message());
+      print_error_line("cannot reveal the download " + path_text + ": " +
+                       revealed.error().message());
     }
     co_return;
   }

@@ -31,9 +31,9 @@ struct DownloadSettings {
 
 // Extensions of files that are opened right after their download.
 inline constexpr std::array<std::string_view, 30> OPENABLE_EXTENSIONS = {
-    "pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "odt", "ods", "odp",
-    "rtf", "txt", "csv", "md", "json", "html", "htm", "png", "jpg", "jpeg",
-    "gif", "webp", "heic", "svg", "mp3", "m4a", "wav", "mp4", "mov", "zip"};
+    "pdf", "doc",  "docx", "xls", "xlsx", "ppt",  "pptx", "odt", "ods", "odp",
+    "rtf", "txt",  "csv",  "md",  "json", "html", "htm",  "png", "jpg", "jpeg",
+    "gif", "webp", "heic", "svg", "mp3",  "m4a",  "wav",  "mp4", "mov", "zip"};
 
 // Whether the text after the last "." of `path`, ASCII-lowered, is one of OPENABLE_EXTENSIONS.
 bool has_openable_extension(std::string_view path);

@@ -83,25 +83,28 @@ std::string sanitize_file_name(std::string_view name) {
     int32_t start = i;
     UChar32 c;
     U8_NEXT(bytes, i, length, c);
-    bool replaced = (c >= 0 && c <= 0x1F) || (c >= 0x7F && c <= 0x9F) || c == '<' || c == '>' || c == ':' ||
-                    c == '"' || c == '|' || c == '?' || c == '*';
+    bool replaced = (c >= 0 && c <= 0x1F) || (c >= 0x7F && c <= 0x9F) || c == '<' || c == '>' ||
+                    c == ':' || c == '"' || c == '|' || c == '?' || c == '*';
     if (replaced) {
       safe.push_back('_');
     } else {
-      safe.append(name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+      safe.append(
+          name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
   }
   return safe;
 }
 
-std::string download_file_name(std::optional<std::string_view> content_disposition, std::string_view url_path) {
+std::string download_file_name(std::optional<std::string_view> content_disposition,
+                               std::string_view url_path) {
   std::optional<std::string> candidate;
   if (content_disposition) candidate = name_from_disposition(*content_disposition);
   if (!candidate) candidate = percent_decode_lossy(after_last_separator(url_path, "/"));
 
   std::string name = sanitize_file_name(after_last_separator(*candidate, "/\\"));
   std::string_view trimmed = trim_white_space(name);
-  while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' ')) trimmed.remove_suffix(1);
+  while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' '))
+    trimmed.remove_suffix(1);
   if (trimmed.empty()) return "download";
   return std::string(trimmed);
 }

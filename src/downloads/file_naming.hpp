@@ -10,7 +10,8 @@
 
 namespace velmor {
 
-std::string download_file_name(std::optional<std::string_view> content_disposition, std::string_view url_path);
+std::string download_file_name(std::optional<std::string_view> content_disposition,
+                               std::string_view url_path);
 
 // Decodes every "%" followed by two hex digits; the bytes then become UTF-8
 // text with U+FFFD for invalid sequences.

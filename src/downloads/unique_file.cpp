@@ -14,7 +14,8 @@ std::string numbered_file_name(std::string_view name, std::uint32_t number) {
 Result<CreatedFile> create_unique_file(const std::filesystem::path& folder, std::string_view name) {
   constexpr std::uint32_t last_number = 999;
   for (std::uint32_t number = 1; number <= last_number; ++number) {
-    std::filesystem::path path = join_path(folder, number == 1 ? std::string(name) : numbered_file_name(name, number));
+    std::filesystem::path path =
+        join_path(folder, number == 1 ? std::string(name) : numbered_file_name(name, number));
     Result<File> file = create_new_file(path);
     if (file) return CreatedFile{std::move(*file), std::move(path)};
     if (file.error().kind() != ErrorKind::already_exists) return file.error();

@@ -7,7 +7,8 @@
 
 namespace velmor {
 
-NewWindowDecision handle_new_window(const NewWindowHandler& handler, ParsedUrl url, NewWindowDetails details) {
+NewWindowDecision handle_new_window(const NewWindowHandler& handler, ParsedUrl url,
+                                    NewWindowDetails details) {
   std::string_view scheme = url_scheme(url);
   if (is_download_url(scheme, url_host(url), url_path(url), url_query(url))) {
     DownloadRequest request{clone_application_handle(handler.app), std::move(url)};

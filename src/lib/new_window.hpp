@@ -14,7 +14,8 @@ struct NewWindowHandler {
   ApplicationHandle app;
 };
 
-NewWindowDecision handle_new_window(const NewWindowHandler& handler, ParsedUrl url, NewWindowDetails details);
+NewWindowDecision handle_new_window(const NewWindowHandler& handler, ParsedUrl url,
+                                    NewWindowDetails details);
 
 // The same call for one request; the handler's state is released afterwards.
 NewWindowDecision new_window_handler_call_once(NewWindowHandler&& handler, ParsedUrl url,

@@ -30,17 +30,17 @@ Status setup_windows(const SetupHook& hook, const ApplicationHandle& app) {
       return handle_new_window(handler, std::move(url), std::move(details));
     });
     if (guard) {
-      set_navigation_handler(*pending, [handler = NavigationHandler{clone_application_handle(app),
-                                                                    std::move(*guard)}](const ParsedUrl& url) {
-        return navigation_guard_allows(handler, url);
-      });
+      set_navigation_handler(
+          *pending, [handler = NavigationHandler{clone_application_handle(app), std::move(*guard)}](
+                        const ParsedUrl& url) { return navigation_guard_allows(handler, url); });
     }
 
     auto window = build_window(std::move(*pending));
     if (!window) return window.error();
   }
 
-  if (hook.updater_enabled) spawn_task(app.runtime(), run_update_loop(clone_application_handle(app)));
+  if (hook.updater_enabled)
+    spawn_task(app.runtime(), run_update_loop(clone_application_handle(app)));
   return {};
 }
 

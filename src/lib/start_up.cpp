@@ -59,7 +59,8 @@ void run() {
     add_component(builder, make_message_box_component());
   }
   SetupHook hook{with_updater};
-  set_setup_hook(builder, [hook](const ApplicationHandle& app) { return setup_windows(hook, app); });
+  set_setup_hook(builder,
+                 [hook](const ApplicationHandle& app) { return setup_windows(hook, app); });
 
   auto shell = build_shell(std::move(builder), std::move(context));
   if (!shell) fail("error while building the application: " + shell.error().message());

@@ -9,8 +9,9 @@ namespace velmor {
 namespace {
 
 ErrorValue domain_error(std::string_view normalized) {
-  return ErrorValue("guardedDomain must be a plain domain like " + quoted_text(compiled_values.service_domain) +
-                    ", got " + quoted_text(normalized));
+  return ErrorValue("guardedDomain must be a plain domain like " +
+                    quoted_text(compiled_values.service_domain) + ", got " +
+                    quoted_text(normalized));
 }
 
 ErrorValue entry_error(std::string_view entry, std::string_view domain) {

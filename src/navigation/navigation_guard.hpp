@@ -17,7 +17,7 @@ struct AllowRule {
 };
 
 struct NavigationGuard {
-  std::string guarded_domain;       // lower case, no trailing dot, holds a "."
+  std::string guarded_domain;          // lower case, no trailing dot, holds a "."
   std::vector<AllowRule> allow_rules;  // in configuration order, at least one
 };
 

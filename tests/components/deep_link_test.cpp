@@ -19,7 +19,8 @@ ApplicationHandle app_with_arguments(std::vector<std::string> arguments) {
 }
 
 TEST(DeepLinkSchemes, ReadsTheDesktopSchemes) {
-  const JsonValue section = JsonValue::parse(R"({"desktop": {"schemes": ["velmor", "Velmor-Dev"]}})");
+  const JsonValue section =
+      JsonValue::parse(R"({"desktop": {"schemes": ["velmor", "Velmor-Dev"]}})");
   auto schemes = deep_link_schemes(&section);
   ASSERT_TRUE(schemes) << schemes.error().message();
   EXPECT_EQ(*schemes, (std::vector<std::string>{"velmor", "velmor-dev"}));

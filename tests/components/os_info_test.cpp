@@ -1,7 +1,6 @@
+#include <gtest/gtest.h>
 #include <sys/utsname.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
@@ -80,8 +79,8 @@ TEST(PreferredLocaleTag, TakesTheFirstSetVariableInOrder) {
 
 TEST(ArchName, MapsMachineNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"x86_64", "x86_64"}, {"i686", "x86"},         {"aarch64", "aarch64"},
-      {"arm64", "aarch64"}, {"armv7l", "arm"},       {"riscv64", "riscv64"},
+      {"x86_64", "x86_64"},     {"i686", "x86"},    {"aarch64", "aarch64"},
+      {"arm64", "aarch64"},     {"armv7l", "arm"},  {"riscv64", "riscv64"},
       {"ppc64le", "powerpc64"}, {"s390x", "s390x"}, {"sparc64", "sparc64"},
   };
   for (const auto& [machine, name] : cases) EXPECT_EQ(arch_name(machine), name) << machine;

@@ -1,9 +1,8 @@
 #include "platform/components/store/store_component.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
@@ -108,7 +107,8 @@ TEST_F(StoreComponentTest, SaveWritesTheFileAndAnotherRunReadsIt) {
   ok("set", {{"path", "team/state.json"}, {"key", "n"}, {"value", 1}});
   EXPECT_FALSE(std::filesystem::exists(store_folder() / "team" / "state.json"));
   EXPECT_EQ(ok("save", path), nullptr);
-  EXPECT_EQ(JsonValue::parse(read_text(store_folder() / "team" / "state.json")), JsonValue({{"n", 1}}));
+  EXPECT_EQ(JsonValue::parse(read_text(store_folder() / "team" / "state.json")),
+            JsonValue({{"n", 1}}));
 
   struct stat info {};
   ASSERT_EQ(::stat((store_folder() / "team" / "state.json").c_str(), &info), 0);
@@ -149,7 +149,8 @@ TEST_F(StoreComponentTest, DefaultsAndReset) {
   ok("set", {{"path", "d.json"}, {"key", "theme"}, {"value", "dark"}});
   ok("set", {{"path", "d.json"}, {"key", "extra"}, {"value", true}});
   ok("reset", {{"path", "d.json"}});
-  EXPECT_EQ(ok("entries", {{"path", "d.json"}}), JsonValue::parse(R"([["theme", "light"], ["zoom", 1]])"));
+  EXPECT_EQ(ok("entries", {{"path", "d.json"}}),
+            JsonValue::parse(R"([["theme", "light"], ["zoom", 1]])"));
   // A store that is open already keeps its options.
   ok("load", {{"path", "d.json"}, {"defaults", JsonValue::object()}});
   ok("clear", {{"path", "d.json"}});
@@ -167,14 +168,16 @@ TEST_F(StoreComponentTest, ReloadReadsTheFileAgain) {
   EXPECT_EQ(ok("entries", {{"path", "r.json"}}), JsonValue::parse(R"([["b", 2]])"));
 
   write_text(store_folder() / "r.json", "[1, 2]");
-  EXPECT_EQ(error("reload", {{"path", "r.json"}}), R"(store file "r.json" does not hold a JSON object)");
+  EXPECT_EQ(error("reload", {{"path", "r.json"}}),
+            R"(store file "r.json" does not hold a JSON object)");
   EXPECT_EQ(ok("get", {{"path", "r.json"}, {"key", "b"}}), 2);  // the content stays
 }
 
 TEST_F(StoreComponentTest, CorruptFileIsReportedAndLeftAlone) {
   std::filesystem::create_directories(store_folder());
   write_text(store_folder() / "bad.json", R"({"a": 1)");
-  EXPECT_EQ(error("load", {{"path", "bad.json"}}), R"(store file "bad.json" does not hold a JSON object)");
+  EXPECT_EQ(error("load", {{"path", "bad.json"}}),
+            R"(store file "bad.json" does not hold a JSON object)");
   EXPECT_EQ(error("set", {{"path", "bad.json"}, {"key", "a"}, {"value", 2}}),
             R"(store file "bad.json" does not hold a JSON object)");
   EXPECT_EQ(read_text(store_folder() / "bad.json"), R"({"a": 1)");
@@ -185,7 +188,8 @@ TEST_F(StoreComponentTest, BadArgumentsAreRefused) {
   EXPECT_EQ(error("get", JsonValue::object()), R"(the argument "path" must be a string)");
   EXPECT_EQ(error("get", {{"path", 5}}), R"(the argument "path" must be a string)");
   EXPECT_EQ(error("get", {{"path", "a.json"}}), R"(the argument "key" must be a string)");
-  EXPECT_EQ(error("has", {{"path", "a.json"}, {"key", 1}}), R"(the argument "key" must be a string)");
+  EXPECT_EQ(error("has", {{"path", "a.json"}, {"key", 1}}),
+            R"(the argument "key" must be a string)");
   EXPECT_EQ(error("set", {{"path", "a.json"}, {"key", "k"}}), R"(the argument "value" is missing)");
   EXPECT_EQ(error("load", {{"path", "a.json"}, {"defaults", JsonValue::array()}}),
             R"(the argument "defaults" must be an object)");
@@ -220,8 +224,8 @@ TEST_F(StoreComponentTest, SymbolicLinksBelowTheFolderAreRefused) {
   std::filesystem::create_symlink(outside.path() / "new.json", store_folder() / "dangling.json");
 
   for (const char* path : {"linked/secret.json", "linked/new.json", "file.json", "dangling.json"}) {
-    const std::string expected =
-        "store path \"" + std::string(path) + "\" goes through a symbolic link or a non-regular file";
+    const std::string expected = "store path \"" + std::string(path) +
+                                 "\" goes through a symbolic link or a non-regular file";
     EXPECT_EQ(error("load", {{"path", path}}), expected);
     EXPECT_EQ(error("save", {{"path", path}}), expected);
   }
@@ -289,12 +293,14 @@ TEST_F(StoreComponentTest, DeeplyNestedValuesAreRefusedWithoutCrashing) {
   auto too_deep = [] { return JsonValue::parse(nested_array_text(1'000'000)); };
   JsonValue set_args = {{"path", "deep.json"}, {"key", "k"}};
   set_args["value"] = too_deep();
-  EXPECT_EQ(error("set", std::move(set_args)), R"(the argument "value" nests deeper than 127 levels)");
+  EXPECT_EQ(error("set", std::move(set_args)),
+            R"(the argument "value" nests deeper than 127 levels)");
   EXPECT_EQ(error("set", {{"path", "deep.json"}, {"key", "k"}, {"value", nested_arrays(128)}}),
             R"(the argument "value" nests deeper than 127 levels)");
   JsonValue load_args = {{"path", "deep.json"}, {"defaults", JsonValue::object()}};
   load_args["defaults"]["k"] = too_deep();
-  EXPECT_EQ(error("load", std::move(load_args)), R"(the argument "defaults" nests deeper than 128 levels)");
+  EXPECT_EQ(error("load", std::move(load_args)),
+            R"(the argument "defaults" nests deeper than 128 levels)");
   EXPECT_EQ(ok("get_store", {{"path", "deep.json"}}), nullptr);
 
   // The deepest value allowed is saved and read back.
@@ -310,7 +316,8 @@ TEST_F(StoreComponentTest, DeeplyNestedFileIsReportedAndLeftAlone) {
   std::filesystem::create_directories(store_folder());
   const std::string text = "{\"k\": " + nested_array_text(1'000'000) + "}";
   write_text(store_folder() / "deep.json", text);
-  EXPECT_EQ(error("load", {{"path", "deep.json"}}), R"(store file "deep.json" nests deeper than 128 levels)");
+  EXPECT_EQ(error("load", {{"path", "deep.json"}}),
+            R"(store file "deep.json" nests deeper than 128 levels)");
   EXPECT_EQ(read_text(store_folder() / "deep.json"), text);
 }
 
@@ -328,7 +335,8 @@ TEST(StoreComponent, IdentifierComesFromTheApplicationContext) {
   ASSERT_TRUE(component->initialize(app, nullptr));
   auto reply = call_component(*component, app, "save", {{"path", "x.json"}});
   ASSERT_TRUE(reply && *reply) << (*reply).error().message();
-  EXPECT_TRUE(std::filesystem::exists(data.path() / app.context()->config.identifier / "stores" / "x.json"));
+  EXPECT_TRUE(std::filesystem::exists(data.path() / app.context()->config.identifier / "stores" /
+                                      "x.json"));
   EXPECT_EQ(app.context()->config.identifier, "ai.velmor.chat");
 }
 

@@ -2,9 +2,8 @@
 // shell never destroys its components: it ends the process with std::exit,
 // or with _Exit or exec after calling finish_automatic_saves.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>

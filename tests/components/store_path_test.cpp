@@ -31,7 +31,8 @@ TEST(StorePath, NormalisesRelativePaths) {
 TEST(StorePath, RefusesPathsThatLeaveTheFolder) {
   const std::pair<std::string_view, std::string> cases[] = {
       {"", "store path is empty"},
-      {"/etc/passwd", R"(store path "/etc/passwd" is absolute; give a path inside the store folder)"},
+      {"/etc/passwd",
+       R"(store path "/etc/passwd" is absolute; give a path inside the store folder)"},
       {"//x", R"(store path "//x" is absolute; give a path inside the store folder)"},
       {"..", R"(store path ".." leaves the store folder)"},
       {"../x.json", R"(store path "../x.json" leaves the store folder)"},

@@ -15,11 +15,12 @@ int main(int argc, char** argv) {
   const std::string contents[] = {std::string(256 * 1024, 'a'), std::string(256 * 1024, 'b')};
   for (unsigned round = 0;; ++round) {
     const velmor::JsonValue& content = contents[round % 2];
-    auto changed = stores.modify("atomic.json", [&](velmor::JsonValue& data, const velmor::JsonValue&) {
-      data["content"] = content;
-      data["round"] = round % 2;
-      return velmor::JsonValue();
-    });
+    auto changed =
+        stores.modify("atomic.json", [&](velmor::JsonValue& data, const velmor::JsonValue&) {
+          data["content"] = content;
+          data["round"] = round % 2;
+          return velmor::JsonValue();
+        });
     if (!changed || !stores.save("atomic.json")) return 1;
     if (round == 0) {
       std::puts("saved");

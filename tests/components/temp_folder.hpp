@@ -12,7 +12,8 @@ namespace velmor::testing {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmor-components-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velmor-components-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }

@@ -61,14 +61,16 @@ struct Outcome {
 };
 
 // Runs one task per address to its end and waits for the launched handlers.
-inline Outcome run_downloads(const std::vector<std::string>& addresses, DownloadSettings settings = {}) {
+inline Outcome run_downloads(const std::vector<std::string>& addresses,
+                             DownloadSettings settings = {}) {
   auto app = ApplicationHandle::create({});
   app.manage(std::make_shared<OpenerState>());
   testing::StderrCapture capture;
   for (const auto& address : addresses) {
     auto url = parse_url(address);
     if (!url) throw std::runtime_error(url.error().message());
-    spawn_task(app.runtime(), run_download_task(DownloadRequest{app.clone(), std::move(*url)}, settings));
+    spawn_task(app.runtime(),
+               run_download_task(DownloadRequest{app.clone(), std::move(*url)}, settings));
   }
   app.runtime().wait_idle();
   handler.settle();

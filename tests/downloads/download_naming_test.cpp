@@ -56,7 +56,8 @@ TEST(IsDownloadUrl, RecognisesServiceAndSharePointLinks) {
       {"https", service, "/download.aspx", std::nullopt, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.scheme + "://" + c.host.value_or("(none)") + c.path + "?" + c.query.value_or("(none)"));
+    SCOPED_TRACE(c.scheme + "://" + c.host.value_or("(none)") + c.path + "?" +
+                 c.query.value_or("(none)"));
     std::optional<std::string_view> host, query;
     if (c.host) host = *c.host;
     if (c.query) query = *c.query;
@@ -72,8 +73,10 @@ TEST(DownloadFileName, FollowsContentDispositionAndPath) {
   };
   const Case cases[] = {
       {R"(attachment; filename="report.pdf")", "/api/files/x", "report.pdf"},
-      {"attachment; filename=old.pdf; filename*=UTF-8''%E2%82%AC%20rates.pdf", "/x", "\u20AC rates.pdf"},
-      {"attachment; filename*=UTF-8''%E2%82%AC%20rates.pdf; filename=old.pdf", "/x", "\u20AC rates.pdf"},
+      {"attachment; filename=old.pdf; filename*=UTF-8''%E2%82%AC%20rates.pdf", "/x",
+       "\u20AC rates.pdf"},
+      {"attachment; filename*=UTF-8''%E2%82%AC%20rates.pdf; filename=old.pdf", "/x",
+       "\u20AC rates.pdf"},
       {"attachment; filename=a.pdf; filename=b.pdf", "/x", "b.pdf"},
       {"attachment; filename*=plain.pdf", "/api/files/from-path.txt", "from-path.txt"},
       {R"(attachment; filename="")", "/api/files/from-path.txt", "download"},
@@ -124,7 +127,9 @@ TEST(PercentDecodeLossy, DecodesHexPairsOnly) {
 
 TEST(SanitizeFileName, ReplacesControlsAndReservedCharacters) {
   EXPECT_EQ(sanitize_file_name("a<b>c:d\"e|f?g*h"), "a_b_c_d_e_f_g_h");
-  EXPECT_EQ(sanitize_file_name(std::string("x\0y\x1F\x7F", 5) + "\u0080\u009F\u00A0"), "x_y__" "__\u00A0");
+  EXPECT_EQ(sanitize_file_name(std::string("x\0y\x1F\x7F", 5) + "\u0080\u009F\u00A0"),
+            "x_y__"
+            "__\u00A0");
   EXPECT_EQ(sanitize_file_name("dir/name\\x"), "dir/name\\x");
   EXPECT_EQ(sanitize_file_name("\u20AC.pdf"), "\u20AC.pdf");
 }

@@ -10,9 +10,10 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new HandlerE
 
 TEST_F(DownloadTest, FailedRevealIsReportedAndOpensNoBrowser) {
   testing::TestHttpServer server;
-  server.server().Get("/api/files/data.bin", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("kept", "application/octet-stream");
-  });
+  server.server().Get("/api/files/data.bin",
+                      [](const httplib::Request&, httplib::Response& response) {
+                        response.set_content("kept", "application/octet-stream");
+                      });
   server.start();
   Outcome outcome = run_download(server.url("/api/files/data.bin?sig=secret"));
 

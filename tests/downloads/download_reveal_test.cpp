@@ -53,11 +53,13 @@ class FileManagerEnvironment : public HandlerEnvironment {
     if (std::fgets(line, sizeof line, out)) address_ = std::string(line, std::strcspn(line, "\n"));
     if (std::fgets(line, sizeof line, out)) daemon_pid_ = std::atoi(line);
     ::pclose(out);
-    if (address_.empty() || daemon_pid_ <= 0) throw std::runtime_error("dbus-daemon gave no address");
+    if (address_.empty() || daemon_pid_ <= 0)
+      throw std::runtime_error("dbus-daemon gave no address");
   }
 
-  static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+  static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                        const gchar* method, GVariant* parameters,
+                        GDBusMethodInvocation* invocation, gpointer self) {
     auto* environment = static_cast<FileManagerEnvironment*>(self);
     if (std::string_view(method) == "ShowItems") {
       GVariantIter* uris = nullptr;
@@ -87,12 +89,12 @@ class FileManagerEnvironment : public HandlerEnvironment {
         "<arg type='as' direction='in'/><arg type='s' direction='in'/></method></interface></node>",
         nullptr);
     static const GDBusInterfaceVTable vtable = {on_method, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", node->interfaces[0], &vtable, this,
-                                      nullptr, nullptr);
+    g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", node->interfaces[0],
+                                      &vtable, this, nullptr, nullptr);
     GVariant* owned = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.freedesktop.FileManager1", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-        nullptr);
+        g_variant_new("(su)", "org.freedesktop.FileManager1", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE,
+        -1, nullptr, nullptr);
     if (owned) g_variant_unref(owned);
     loop_ = g_main_loop_new(context, false);
     {
@@ -125,9 +127,10 @@ auto* const file_manager = static_cast<FileManagerEnvironment*>(
 TEST_F(DownloadTest, FileManagerShowsTheFileSelected) {
   file_manager->clear();
   testing::TestHttpServer server;
-  server.server().Get("/api/files/data.bin", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("shown", "application/octet-stream");
-  });
+  server.server().Get("/api/files/data.bin",
+                      [](const httplib::Request&, httplib::Response& response) {
+                        response.set_content("shown", "application/octet-stream");
+                      });
   server.start();
   Outcome outcome = run_download(server.url("/api/files/data.bin?sig=secret"));
 

@@ -26,11 +26,13 @@ std::string pattern(std::size_t size) {
 
 // Serves `body` at /api/files/<anything> with the given Content-Disposition.
 void serve_file(testing::TestHttpServer& server, std::string body, std::string disposition) {
-  server.server().Get(R"(/api/files/.*)", [body = std::move(body), disposition = std::move(disposition)](
-                                              const httplib::Request&, httplib::Response& response) {
-    if (!disposition.empty()) response.set_header("Content-Disposition", disposition);
-    response.set_content(body, "application/octet-stream");
-  });
+  server.server().Get(R"(/api/files/.*)",
+                      [body = std::move(body), disposition = std::move(disposition)](
+                          const httplib::Request&, httplib::Response& response) {
+                        if (!disposition.empty())
+                          response.set_header("Content-Disposition", disposition);
+                        response.set_content(body, "application/octet-stream");
+                      });
   server.start();
 }
 
@@ -43,8 +45,10 @@ bool appears(const std::filesystem::path& path) {
   return false;
 }
 
-void expect_browser_fallback(const Outcome& outcome, const std::string& address, const std::string& error_start) {
-  EXPECT_TRUE(outcome.standard_error.starts_with(failure_prefix + error_start)) << outcome.standard_error;
+void expect_browser_fallback(const Outcome& outcome, const std::string& address,
+                             const std::string& error_start) {
+  EXPECT_TRUE(outcome.standard_error.starts_with(failure_prefix + error_start))
+      << outcome.standard_error;
   EXPECT_EQ(std::count(outcome.standard_error.begin(), outcome.standard_error.end(), '\n'), 1)
       << outcome.standard_error;
   EXPECT_TRUE(outcome.standard_error.ends_with("\n"));
@@ -68,9 +72,11 @@ TEST_F(DownloadTest, NamedPdfIsSavedAndOpened) {
   Outcome second = run_download(address);
   handler.clear();
   Outcome third = run_download(address);
-  EXPECT_EQ(second.handed_over, std::vector<std::string>{(downloads() / "report (2).pdf").string()});
+  EXPECT_EQ(second.handed_over,
+            std::vector<std::string>{(downloads() / "report (2).pdf").string()});
   EXPECT_EQ(third.handed_over, std::vector<std::string>{(downloads() / "report (3).pdf").string()});
-  EXPECT_EQ(downloaded_names(), (std::vector<std::string>{"report (2).pdf", "report (3).pdf", "report.pdf"}));
+  EXPECT_EQ(downloaded_names(),
+            (std::vector<std::string>{"report (2).pdf", "report (3).pdf", "report.pdf"}));
   EXPECT_TRUE(read_file(downloads() / "report (3).pdf") == body);
 }
 
@@ -86,7 +92,8 @@ TEST_F(DownloadTest, InvalidUtf8InTheHeaderBecomesReplacementCharacters) {
   testing::RawTcpServer server([](int socket) {
     testing::read_request_head(socket);
     std::string response =
-        "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nContent-Disposition: attachment; filename=\"r\xFF\xC3port.pdf\"\r\n"
+        "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nContent-Disposition: attachment; "
+        "filename=\"r\xFF\xC3port.pdf\"\r\n"
         "Connection: close\r\n\r\nbody";
     ::send(socket, response.data(), response.size(), MSG_NOSIGNAL);
     ::close(socket);
@@ -119,9 +126,10 @@ TEST_F(DownloadTest, FileWithoutDefaultApplicationIsRevealedSilently) {
 
 TEST_F(DownloadTest, NameComesFromTheLinkPathAfterRedirects) {
   testing::TestHttpServer server;
-  server.server().Get(R"(/api/files/abc.def\.docx)", [](const httplib::Request&, httplib::Response& response) {
-    response.set_redirect("/storage/blob-1?token=t");
-  });
+  server.server().Get(R"(/api/files/abc.def\.docx)",
+                      [](const httplib::Request&, httplib::Response& response) {
+                        response.set_redirect("/storage/blob-1?token=t");
+                      });
   server.server().Get("/storage/blob-1", [](const httplib::Request&, httplib::Response& response) {
     response.set_content("document", "application/octet-stream");
   });
@@ -141,11 +149,12 @@ TEST_F(DownloadTest, HttpsThroughSslCertFile) {
 
 TEST_F(DownloadTest, ErrorStatusOpensTheBrowser) {
   testing::TestHttpServer server;
-  server.server().Get(R"(/api/files/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-    response.status = std::stoi(request.matches[1]);
-    response.set_header("Content-Disposition", R"(attachment; filename="error.pdf")");
-    response.set_content("no", "text/plain");
-  });
+  server.server().Get(
+      R"(/api/files/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        response.status = std::stoi(request.matches[1]);
+        response.set_header("Content-Disposition", R"(attachment; filename="error.pdf")");
+        response.set_content("no", "text/plain");
+      });
   server.start();
   for (const auto& [status, text] : {std::pair{403, "client error (403 Forbidden)"},
                                      std::pair{500, "server error (500 Internal Server Error)"}}) {
@@ -153,7 +162,8 @@ TEST_F(DownloadTest, ErrorStatusOpensTheBrowser) {
     handler.clear();
     const std::string path = "/api/files/" + std::to_string(status);
     Outcome outcome = run_download(server.url(path + "?expires=1&sig=secret"));
-    EXPECT_EQ(outcome.standard_error, failure_prefix + "HTTP status " + text + " for url (" + server.url(path) + ")\n");
+    EXPECT_EQ(outcome.standard_error,
+              failure_prefix + "HTTP status " + text + " for url (" + server.url(path) + ")\n");
     expect_browser_fallback(outcome, server.url(path + "?expires=1&sig=secret"), "HTTP status ");
     EXPECT_EQ(downloaded_names(), std::vector<std::string>{});
   }
@@ -171,9 +181,11 @@ TEST_F(DownloadTest, FailureLineKeepsItsTextWhateverTheQuery) {
   for (const std::string query : {"e", "r", "0", "sig"}) {
     SCOPED_TRACE(query);
     handler.clear();
-    const std::string base = "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/api/files/abc";
+    const std::string base =
+        "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/api/files/abc";
     Outcome outcome = run_download(base + "?" + query);
-    expect_browser_fallback(outcome, base + "?" + query, "error sending request for url (" + base + "): ");
+    expect_browser_fallback(outcome, base + "?" + query,
+                            "error sending request for url (" + base + "): ");
   }
 }
 
@@ -184,14 +196,16 @@ TEST_F(DownloadTest, ServerThatAcceptsNoConnectionOpensTheBrowser) {
   settings.connect_timeout = 300ms;
   settings.read_timeout = 5s;  // bounds the test should a connection get through
   Outcome outcome = run_download(address, settings);
-  expect_browser_fallback(outcome, address, "error sending request for url (" + listener.url("/api/files/abc") + "): ");
+  expect_browser_fallback(
+      outcome, address, "error sending request for url (" + listener.url("/api/files/abc") + "): ");
 }
 
 TEST_F(DownloadTest, ConnectionResetMidBodyRemovesThePartialFile) {
   testing::RawTcpServer server([](int socket) {
     testing::read_request_head(socket);
     std::string head =
-        "HTTP/1.1 200 OK\r\nContent-Length: 10485760\r\nContent-Disposition: attachment; filename=\"cut.pdf\"\r\n\r\n" +
+        "HTTP/1.1 200 OK\r\nContent-Length: 10485760\r\nContent-Disposition: attachment; "
+        "filename=\"cut.pdf\"\r\n\r\n" +
         std::string(64 << 10, 'c');
     ::send(socket, head.data(), head.size(), MSG_NOSIGNAL);
     appears(downloads() / "cut.pdf");
@@ -201,7 +215,9 @@ TEST_F(DownloadTest, ConnectionResetMidBodyRemovesThePartialFile) {
   });
   const std::string address = server.url("/api/files/abc?sig=secret");
   Outcome outcome = run_download(address);
-  expect_browser_fallback(outcome, address, "error reading the response body for url (" + server.url("/api/files/abc") + "): ");
+  expect_browser_fallback(
+      outcome, address,
+      "error reading the response body for url (" + server.url("/api/files/abc") + "): ");
   EXPECT_EQ(downloaded_names(), std::vector<std::string>{});
 }
 
@@ -210,16 +226,17 @@ TEST_F(DownloadTest, StalledBodyRunsIntoTheReadTimeOut) {
   testing::TestHttpServer server;
   server.server().Get("/api/files/slow", [&](const httplib::Request&, httplib::Response& response) {
     response.set_header("Content-Disposition", R"(attachment; filename="slow.pdf")");
-    response.set_content_provider(4 << 20, "application/pdf", [&](size_t offset, size_t, httplib::DataSink& sink) {
-      if (offset == 0) {
-        std::string part(256 << 10, 's');
-        sink.write(part.data(), part.size());
-        return true;
-      }
-      saw_partial = appears(downloads() / "slow.pdf");
-      while (!release) std::this_thread::sleep_for(10ms);
-      return false;
-    });
+    response.set_content_provider(4 << 20, "application/pdf",
+                                  [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                    if (offset == 0) {
+                                      std::string part(256 << 10, 's');
+                                      sink.write(part.data(), part.size());
+                                      return true;
+                                    }
+                                    saw_partial = appears(downloads() / "slow.pdf");
+                                    while (!release) std::this_thread::sleep_for(10ms);
+                                    return false;
+                                  });
   });
   server.start();
   const std::string address = server.url("/api/files/slow?sig=secret");
@@ -265,7 +282,8 @@ TEST_F(DownloadTest, UnwritableDownloadsFolderOpensTheBrowser) {
 TEST_F(DownloadTest, AllNamesTakenOpensTheBrowser) {
   std::filesystem::create_directories(downloads());
   std::ofstream(downloads() / "report.pdf") << "old";
-  for (int n = 2; n <= 999; ++n) std::ofstream(downloads() / ("report (" + std::to_string(n) + ").pdf")) << "old";
+  for (int n = 2; n <= 999; ++n)
+    std::ofstream(downloads() / ("report (" + std::to_string(n) + ").pdf")) << "old";
   testing::TestHttpServer server;
   serve_file(server, "new", R"(attachment; filename="report.pdf")");
   const std::string address = server.url("/api/files/abc?sig=secret");
@@ -316,7 +334,8 @@ TEST_F(DownloadTest, OpenerHandsAddressesToTheirDefaultHandlers) {
   const std::vector<std::string> addresses = {"https://example.com/a?b=c", "http://example.com/",
                                               "mailto:someone@example.com", "tel:+15550100"};
   for (const auto& address : addresses) {
-    callers.emplace_back([&opener, address] { EXPECT_TRUE(opener.open_with_system_handler(address)); });
+    callers.emplace_back(
+        [&opener, address] { EXPECT_TRUE(opener.open_with_system_handler(address)); });
   }
   for (auto& caller : callers) caller.join();
   EXPECT_FALSE(opener.open_with_system_handler("no-such-scheme:thing"));

@@ -20,7 +20,9 @@ class DownloadsFolderTest : public ::testing::Test {
     std::filesystem::create_directories(dir_.path() / "home");
     std::filesystem::create_directories(dir_.path() / "config");
   }
-  void write_user_dirs(const std::string& text) { std::ofstream(dir_.path() / "config" / "user-dirs.dirs") << text; }
+  void write_user_dirs(const std::string& text) {
+    std::ofstream(dir_.path() / "config" / "user-dirs.dirs") << text;
+  }
   std::filesystem::path home() const { return dir_.path() / "home"; }
 
   testing::TempDir dir_;
@@ -91,7 +93,8 @@ TEST(PrintErrorLine, LinesFromConcurrentThreadsNeverInterleave) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([t] {
-      for (int i = 0; i < 200; ++i) print_error_line(std::string(100 + t * 50, static_cast<char>('a' + t)));
+      for (int i = 0; i < 200; ++i)
+        print_error_line(std::string(100 + t * 50, static_cast<char>('a' + t)));
     });
   }
   for (auto& thread : threads) thread.join();

@@ -18,14 +18,15 @@ ChatServer::ChatServer(int port) : server_(std::make_unique<httplib::Server>()),
     }
     response.set_content(found->second, "text/html; charset=utf-8");
   });
-  server_->Post(R"(/result/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
-    {
-      std::lock_guard lock(mutex_);
-      results_[request.matches[1]] = JsonValue::parse(request.body, nullptr, false);
-    }
-    changed_.notify_all();
-    response.set_content("{}", "application/json");
-  });
+  server_->Post(R"(/result/(.+))",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                  {
+                    std::lock_guard lock(mutex_);
+                    results_[request.matches[1]] = JsonValue::parse(request.body, nullptr, false);
+                  }
+                  changed_.notify_all();
+                  response.set_content("{}", "application/json");
+                });
   // The fixed port is bound again while connections of the previous run
   // linger in TIME_WAIT.
   server_->set_socket_options([](socket_t socket) {
@@ -33,7 +34,8 @@ ChatServer::ChatServer(int port) : server_(std::make_unique<httplib::Server>()),
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   // Bound before the program starts: its first requests wait in the backlog.
-  if (!server_->bind_to_port("127.0.0.1", port_)) throw std::runtime_error("the chat port is taken");
+  if (!server_->bind_to_port("127.0.0.1", port_))
+    throw std::runtime_error("the chat port is taken");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
 }
 
@@ -47,9 +49,11 @@ void ChatServer::page(const std::string& path, std::string html) {
   pages_[path] = std::move(html);
 }
 
-std::optional<JsonValue> ChatServer::result(const std::string& name, std::chrono::milliseconds limit) {
+std::optional<JsonValue> ChatServer::result(const std::string& name,
+                                            std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, limit, [&] { return results_.count(name) != 0; })) return std::nullopt;
+  if (!changed_.wait_for(lock, limit, [&] { return results_.count(name) != 0; }))
+    return std::nullopt;
   return results_[name];
 }
 

@@ -35,16 +35,21 @@ async function outcome(command, args) {
 }
 </script>)";
 
-std::string page(const std::string& body) { return "<!doctype html><html><head>" + kHelpers + "</head><body>" + body + "</body></html>"; }
+std::string page(const std::string& body) {
+  return "<!doctype html><html><head>" + kHelpers + "</head><body>" + body + "</body></html>";
+}
 
-std::string chat_host(const std::string& host) { return "http://" + host + ":" + std::to_string(kChatPort); }
+std::string chat_host(const std::string& host) {
+  return "http://" + host + ":" + std::to_string(kChatPort);
+}
 
 class VelmorE2E : public ::testing::Test {
  protected:
   void SetUp() override { handler_.install(dir_.path()); }
 
   void start(std::vector<std::string> env = {}) {
-    process_ = std::make_unique<VelmorProcess>(VELMOR_E2E_PROGRAM, dir_.path() / "stderr.txt", std::move(env));
+    process_ = std::make_unique<VelmorProcess>(VELMOR_E2E_PROGRAM, dir_.path() / "stderr.txt",
+                                               std::move(env));
   }
 
   // Waits until the system handler was given `count` items; then ends the
@@ -115,13 +120,15 @@ TEST_F(VelmorE2E, BridgeAnswersAllowedRefusedAndMissingCommands) {
   EXPECT_EQ(v["confirm"], false);
   for (const char* refused : {"open_file", "open_script"}) {
     ASSERT_TRUE(v[refused]["error"].is_string()) << refused;
-    EXPECT_NE(v[refused]["error"].get<std::string>().find("not allowed by the opener's scope"), std::string::npos);
+    EXPECT_NE(v[refused]["error"].get<std::string>().find("not allowed by the opener's scope"),
+              std::string::npos);
   }
   EXPECT_GT(v["inner_size"]["ok"]["width"].get<int>(), 0);
   EXPECT_EQ(v["app_data"]["ok"], (dir_.path() / "data" / "ai.velmor.chat").string());
   EXPECT_EQ(v["event"], (JsonValue{{"n", 7}}));
   EXPECT_TRUE(handed_over(0).empty());
-  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "data" / "ai.velmor.chat" / "stores" / "e2e.json"));
+  EXPECT_TRUE(
+      std::filesystem::exists(dir_.path() / "data" / "ai.velmor.chat" / "stores" / "e2e.json"));
 }
 
 // The test build enables the updater: all six components add their member.
@@ -182,7 +189,8 @@ function raw(text) {
   ASSERT_TRUE(r) << process_->stderr_text();
   JsonValue& v = *r;
   EXPECT_EQ(v["deep"], "0Command plugin:event|emit: the arguments nest deeper than 128 levels");
-  EXPECT_EQ(v["deep_object"], "0Command plugin:store|set: the arguments nest deeper than 128 levels");
+  EXPECT_EQ(v["deep_object"],
+            "0Command plugin:store|set: the arguments nest deeper than 128 levels");
   EXPECT_EQ(v["limit"], "1null");
   EXPECT_EQ(v["brackets_in_text"], "1null");
   EXPECT_EQ(v["array_args"], "0Command plugin:os|platform: the arguments must be an object");
@@ -215,7 +223,8 @@ TEST_F(VelmorE2E, ResolveInARemovedWorkingFolderAnswersAnError) {
   auto r = chat_.result("resolve", kWait);
   ASSERT_TRUE(r) << process_->stderr_text();
   ASSERT_TRUE((*r)["resolve"]["error"].is_string()) << *r;
-  EXPECT_TRUE((*r)["resolve"]["error"].get<std::string>().starts_with("cannot read the current folder: "));
+  EXPECT_TRUE(
+      (*r)["resolve"]["error"].get<std::string>().starts_with("cannot read the current folder: "));
   EXPECT_EQ((*r)["join"]["ok"], "a/b");
 }
 
@@ -239,7 +248,8 @@ window.addEventListener('load', () => {
   // The ftp link becomes a new-window request, which drops it; the Alt click
   // is left to the page (a same-window navigation).
   auto records = handed_over(2);
-  EXPECT_EQ(records, (std::multiset<std::string>{"https://example.test/blank", "mailto:someone@example.test"}))
+  EXPECT_EQ(records, (std::multiset<std::string>{"https://example.test/blank",
+                                                 "mailto:someone@example.test"}))
       << process_->stderr_text();
 }
 
@@ -292,11 +302,20 @@ window.addEventListener('load', () => {
   start();
   auto taken = chat_.result("clicks", kWait);
   ASSERT_TRUE(taken) << process_->stderr_text();
-  EXPECT_EQ(*taken, (JsonValue{{"blank", true}, {"nested", true}, {"shift", true}, {"shadow", true},
-                               {"middle", false}, {"meta", false}, {"alt", false}, {"plain", false},
-                               {"nohref", false}, {"ftp", false}, {"handled", true}}));
-  EXPECT_EQ(handed_over(4), (std::multiset<std::string>{"https://example.test/blank", "http://example.test/nested",
-                                                        "tel:+100", "https://example.test/shadow"}))
+  EXPECT_EQ(*taken, (JsonValue{{"blank", true},
+                               {"nested", true},
+                               {"shift", true},
+                               {"shadow", true},
+                               {"middle", false},
+                               {"meta", false},
+                               {"alt", false},
+                               {"plain", false},
+                               {"nohref", false},
+                               {"ftp", false},
+                               {"handled", true}}));
+  EXPECT_EQ(handed_over(4),
+            (std::multiset<std::string>{"https://example.test/blank", "http://example.test/nested",
+                                        "tel:+100", "https://example.test/shadow"}))
       << process_->stderr_text();
 }
 
@@ -307,7 +326,8 @@ TEST_F(VelmorE2E, RealClickOnBlankLinkGoesToTheSystemHandlerOnce) {
 <script>window.addEventListener('load', () => report('ready', {}));</script>)"));
   start();
   ASSERT_TRUE(chat_.result("ready", kWait)) << process_->stderr_text();
-  std::string click = "xdotool search --sync --all --onlyvisible --pid " + std::to_string(process_->pid()) +
+  std::string click = "xdotool search --sync --all --onlyvisible --pid " +
+                      std::to_string(process_->pid()) +
                       " --name '^velmor$' mousemove --window %1 200 200 click 1";
   ASSERT_EQ(std::system(click.c_str()), 0);
   EXPECT_EQ(handed_over(1), (std::multiset<std::string>{"https://example.test/real-click"}))
@@ -317,11 +337,13 @@ TEST_F(VelmorE2E, RealClickOnBlankLinkGoesToTheSystemHandlerOnce) {
 TEST_F(VelmorE2E, ScriptedWindowOpenRoutesDownloadsBrowserAndDropsOtherSchemes) {
   TestCertificate certificate = TestCertificate::make(dir_.path());
   TestHttpServer files(certificate);
-  files.server().Get("/api/files/report.pdf", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("%PDF-1.4 velmor test\n", "application/pdf");
-  });
+  files.server().Get("/api/files/report.pdf",
+                     [](const httplib::Request&, httplib::Response& response) {
+                       response.set_content("%PDF-1.4 velmor test\n", "application/pdf");
+                     });
   files.start();
-  std::string link = "https://localhost:" + std::to_string(files.port()) + "/api/files/report.pdf?sig=abc";
+  std::string link =
+      "https://localhost:" + std::to_string(files.port()) + "/api/files/report.pdf?sig=abc";
   chat_.page("/index.html", page(R"(<script>
 window.open('mailto:nobody@example.test');
 window.open('data:text/html,nothing');
@@ -342,15 +364,19 @@ window.open('https://example.test/page');
 TEST_F(VelmorE2E, NavigationGuardSendsGuardedHostsToTheBrowserAndLetsAllowedOnesLoad) {
   std::string blocked = chat_host("blocked.nav.localhost") + "/blocked.html";
   chat_.page("/index.html", page(R"(
-<iframe src=")" + chat_host("frame.nav.localhost") + R"(/frame.html"></iframe>
+<iframe src=")" + chat_host("frame.nav.localhost") +
+                                 R"(/frame.html"></iframe>
 <script>
-window.addEventListener('load', () => { location.href = ')" + chat_host("ok.nav.localhost") + R"(/ok.html'; });
+window.addEventListener('load', () => { location.href = ')" +
+                                 chat_host("ok.nav.localhost") + R"(/ok.html'; });
 </script>)"));
   chat_.page("/frame.html", page("<script>report('frame', {});</script>"));
   chat_.page("/ok.html", page(R"(<script>
-report('ok', {}).then(() => { location.href = ')" + chat_host("deep.open.nav.localhost") + R"(/deep.html'; });
+report('ok', {}).then(() => { location.href = ')" +
+                              chat_host("deep.open.nav.localhost") + R"(/deep.html'; });
 </script>)"));
-  chat_.page("/deep.html", page("<script>report('deep', {}).then(() => { location.href = '" + blocked + "'; });</script>"));
+  chat_.page("/deep.html", page("<script>report('deep', {}).then(() => { location.href = '" +
+                                blocked + "'; });</script>"));
   chat_.page("/blocked.html", page("<script>report('blocked', {});</script>"));
   start();
   EXPECT_TRUE(chat_.result("ok", kWait)) << process_->stderr_text();
@@ -363,15 +389,17 @@ report('ok', {}).then(() => { location.href = ')" + chat_host("deep.open.nav.loc
 
 TEST_F(VelmorE2E, GuardedHostThatNeverAnswersGoesToTheBrowser) {
   std::string gone = "http://gone.nav.localhost:" + std::to_string(closed_port()) + "/page.html";
-  chat_.page("/index.html", page("<script>window.addEventListener('load', () => { location.href = '" +
-                                 gone + "'; });</script>"));
+  chat_.page("/index.html",
+             page("<script>window.addEventListener('load', () => { location.href = '" + gone +
+                  "'; });</script>"));
   start();
   EXPECT_EQ(handed_over(1), (std::multiset<std::string>{gone})) << process_->stderr_text();
 }
 
 TEST_F(VelmorE2E, RemoteIframeIsRefusedLocalOnlyCommands) {
   chat_.page("/index.html", page(R"(
-<iframe src=")" + chat_host("localhost") + R"(/remote.html"></iframe>
+<iframe src=")" + chat_host("localhost") +
+                                 R"(/remote.html"></iframe>
 <script>
 (async () => { report('local', { title: await outcome('plugin:window|title') }); })();
 </script>)"));
@@ -416,14 +444,17 @@ TEST_F(VelmorE2E, UpdaterEndpointWithoutHttpsStopsStartUp) {
   VelmorProcess process(VELMOR_E2E_HTTP_UPDATER_PROGRAM, dir_.path() / "stderr.txt");
   EXPECT_EQ(process.wait_exit(kWait), 101);
   EXPECT_EQ(process.stderr_text(),
-            "error while building the application: plugins.updater: The configured updater endpoint must use a "
+            "error while building the application: plugins.updater: The configured updater "
+            "endpoint must use a "
             "secure protocol like `https`.\n");
 }
 
 TEST_F(VelmorE2E, MissingDisplayStopsStartUp) {
-  VelmorProcess process(VELMOR_E2E_PROGRAM, dir_.path() / "stderr.txt", {}, {"DISPLAY", "WAYLAND_DISPLAY"});
+  VelmorProcess process(VELMOR_E2E_PROGRAM, dir_.path() / "stderr.txt", {},
+                        {"DISPLAY", "WAYLAND_DISPLAY"});
   EXPECT_EQ(process.wait_exit(kWait), 101);
-  EXPECT_EQ(process.stderr_text(), "error while building the application: cannot open the display\n");
+  EXPECT_EQ(process.stderr_text(),
+            "error while building the application: cannot open the display\n");
 }
 
 }  // namespace

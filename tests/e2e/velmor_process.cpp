@@ -13,7 +13,8 @@
 
 namespace velmor::testing {
 
-VelmorProcess::VelmorProcess(const std::filesystem::path& program, const std::filesystem::path& stderr_file,
+VelmorProcess::VelmorProcess(const std::filesystem::path& program,
+                             const std::filesystem::path& stderr_file,
                              std::vector<std::string> extra_env, std::vector<std::string> unset_env)
     : stderr_file_(stderr_file) {
   pid_ = ::fork();

@@ -2,11 +2,12 @@
 
 // The real program as a child process, its standard error kept in a file.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace velmor::testing {

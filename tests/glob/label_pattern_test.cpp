@@ -49,10 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"win[0-9]", "win7", true}, MatchCase{"win[0-9]", "winx", false},
         MatchCase{"[a-cx-z]", "y", true}, MatchCase{"[a-cx-z]", "d", false},
         MatchCase{"[!a-c]", "d", true}, MatchCase{"[!a-c]", "b", false},
-        MatchCase{"[!a-c]", "", false}, MatchCase{"[a-]", "-", true},
-        MatchCase{"[-a]", "-", true}, MatchCase{"[]]", "]", true}, MatchCase{"[!]]", "]", false},
-        MatchCase{"[!]]", "x", true}, MatchCase{"[*?]", "*", true}, MatchCase{"[*?]", "a", false},
-        MatchCase{"[α-ω]", "λ", true}, MatchCase{"[α-ω]", "a", false},
+        MatchCase{"[!a-c]", "", false}, MatchCase{"[a-]", "-", true}, MatchCase{"[-a]", "-", true},
+        MatchCase{"[]]", "]", true}, MatchCase{"[!]]", "]", false}, MatchCase{"[!]]", "x", true},
+        MatchCase{"[*?]", "*", true}, MatchCase{"[*?]", "a", false}, MatchCase{"[α-ω]", "λ", true},
+        MatchCase{"[α-ω]", "a", false},
         // '**' as a whole component.
         MatchCase{"**", "", true}, MatchCase{"**", "a/b\\c", true},
         MatchCase{"a/**/b", "a/b", true}, MatchCase{"a/**/b", "a/x/y/b", true},
@@ -78,9 +78,15 @@ TEST(LabelPattern, RefusesMalformedPatterns) {
       {"[]", "invalid label pattern \"[]\": empty character set"},
       {"[!]", "invalid label pattern \"[!]\": empty character set"},
       {"[z-a]", "invalid label pattern \"[z-a]\": range z-a is reversed"},
-      {"a**", "invalid label pattern \"a**\": '**' must be a whole component between '/' or '\\' separators"},
-      {"**a", "invalid label pattern \"**a\": '**' must be a whole component between '/' or '\\' separators"},
-      {"a/**b/c", "invalid label pattern \"a/**b/c\": '**' must be a whole component between '/' or '\\' separators"},
+      {"a**",
+       "invalid label pattern \"a**\": '**' must be a whole component between '/' or '\\' "
+       "separators"},
+      {"**a",
+       "invalid label pattern \"**a\": '**' must be a whole component between '/' or '\\' "
+       "separators"},
+      {"a/**b/c",
+       "invalid label pattern \"a/**b/c\": '**' must be a whole component between '/' or '\\' "
+       "separators"},
       {"a/***", "invalid label pattern \"a/***\": more than two '*' in a row"},
       {"ma\xFFin", "invalid label pattern \"ma\xFFin\": the text is not valid UTF-8"},
       {"a\r\n[", "invalid label pattern \"a  [\": '[' has no closing ']'"},

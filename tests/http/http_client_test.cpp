@@ -1,3 +1,5 @@
+#include "platform/http/http_client.hpp"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -5,7 +7,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/http/http_client.hpp"
 #include "platform/http/url_redaction.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -55,7 +56,8 @@ struct Fetched {
   bool failed_in_body = false;
 };
 
-Task<Fetched> fetch(std::string address, HttpClientSettings settings, std::string header_name = "X-Test",
+Task<Fetched> fetch(std::string address, HttpClientSettings settings,
+                    std::string header_name = "X-Test",
                     std::chrono::milliseconds pause_between_chunks = 0ms) {
   Fetched fetched;
   auto client = http_client_new(std::move(settings));
@@ -124,10 +126,11 @@ TEST(HttpClient, StreamsTheBodyInBoundedChunksWithStatusAndHeaders) {
 
 TEST(HttpClient, StatusFromFourHundredToFiveHundredNinetyNineFails) {
   TestHttpServer server;
-  server.server().Get(R"(/status/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-    response.status = std::stoi(request.matches[1]);
-    response.set_content("denied", "text/plain");
-  });
+  server.server().Get(R"(/status/(\d+))",
+                      [](const httplib::Request& request, httplib::Response& response) {
+                        response.status = std::stoi(request.matches[1]);
+                        response.set_content("denied", "text/plain");
+                      });
   server.start();
 
   struct Case {
@@ -137,11 +140,14 @@ TEST(HttpClient, StatusFromFourHundredToFiveHundredNinetyNineFails) {
   const Case cases[] = {
       {200, std::nullopt},
       {399, std::nullopt},
-      {400, "HTTP status client error (400 Bad Request) for url (" + server.url("/status/400") + ")"},
+      {400,
+       "HTTP status client error (400 Bad Request) for url (" + server.url("/status/400") + ")"},
       {403, "HTTP status client error (403 Forbidden) for url (" + server.url("/status/403") + ")"},
       {404, "HTTP status client error (404 Not Found) for url (" + server.url("/status/404") + ")"},
-      {500, "HTTP status server error (500 Internal Server Error) for url (" + server.url("/status/500") + ")"},
-      {599, "HTTP status server error (599 Internal Server Error) for url (" + server.url("/status/599") + ")"},
+      {500, "HTTP status server error (500 Internal Server Error) for url (" +
+                server.url("/status/500") + ")"},
+      {599, "HTTP status server error (599 Internal Server Error) for url (" +
+                server.url("/status/599") + ")"},
       {600, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -160,10 +166,12 @@ TEST(HttpClient, StatusFromFourHundredToFiveHundredNinetyNineFails) {
 }
 
 TEST(HttpClient, RefusedConnectionIsAnErrorWithoutTheQuery) {
-  std::string address = "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/api/files/x?sig=secret";
+  std::string address =
+      "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/api/files/x?sig=secret";
   Fetched fetched = run_blocking(fetch(address, {}));
   ASSERT_TRUE(fetched.error);
-  EXPECT_TRUE(fetched.error->message().starts_with("error sending request for url (http://127.0.0.1:"))
+  EXPECT_TRUE(
+      fetched.error->message().starts_with("error sending request for url (http://127.0.0.1:"))
       << fetched.error->message();
   EXPECT_EQ(fetched.error->message().find("secret"), std::string::npos);
 }
@@ -176,14 +184,15 @@ TEST(HttpClient, ConnectTimeOutEndsAnUnansweredConnection) {
   Fetched fetched = run_blocking(fetch(listener.url("/api/files/x?sig=secret"), settings));
   ASSERT_TRUE(fetched.error);
   EXPECT_EQ(fetched.error->kind(), ErrorKind::timed_out);
-  EXPECT_TRUE(fetched.error->message().starts_with("error sending request for url (" + listener.url("/api/files/x") +
-                                                   "): "))
+  EXPECT_TRUE(fetched.error->message().starts_with("error sending request for url (" +
+                                                   listener.url("/api/files/x") + "): "))
       << fetched.error->message();
 }
 
 TEST(HttpClient, FollowsRedirectsUpToTen) {
   TestHttpServer server;
-  server.server().Get(R"(/hop/(\d+))", [&](const httplib::Request& request, httplib::Response& response) {
+  server.server().Get(R"(/hop/(\d+))", [&](const httplib::Request& request,
+                                           httplib::Response& response) {
     int left = std::stoi(request.matches[1]);
     if (left == 0) {
       response.set_content("arrived", "text/plain");
@@ -211,12 +220,13 @@ TEST(HttpClient, FollowsRedirectsUpToTen) {
 
 TEST(HttpClient, EveryRedirectStatusWithALocationIsFollowed) {
   TestHttpServer server;
-  server.server().Get(R"(/moved/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-    response.status = std::stoi(request.matches[1]);
-    response.set_header("Location", "/target");
-    response.set_header("X-Test", "from the redirect");
-    response.set_content("redirect body", "text/plain");
-  });
+  server.server().Get(R"(/moved/(\d+))",
+                      [](const httplib::Request& request, httplib::Response& response) {
+                        response.status = std::stoi(request.matches[1]);
+                        response.set_header("Location", "/target");
+                        response.set_header("X-Test", "from the redirect");
+                        response.set_content("redirect body", "text/plain");
+                      });
   server.server().Get("/target", [](const httplib::Request&, httplib::Response& response) {
     response.set_header("X-Test", "from the target");
     response.set_content("target body", "text/plain");
@@ -262,9 +272,12 @@ TEST(UrlRedaction, RemovesTheQueryAndFragmentOnly) {
     std::string expected;
   };
   const Case cases[] = {
-      {"failed for https://h/p?sig=s3cret: refused", "https://h/p?sig=s3cret", "failed for https://h/p: refused"},
-      {"at https://h/p?sig=s#frag and https://h/p?sig=s", "https://h/p?sig=s#frag", "at https://h/p and https://h/p"},
-      {"error sending request for url (https://h/download.aspx): timed out", "https://h/download.aspx?e",
+      {"failed for https://h/p?sig=s3cret: refused", "https://h/p?sig=s3cret",
+       "failed for https://h/p: refused"},
+      {"at https://h/p?sig=s#frag and https://h/p?sig=s", "https://h/p?sig=s#frag",
+       "at https://h/p and https://h/p"},
+      {"error sending request for url (https://h/download.aspx): timed out",
+       "https://h/download.aspx?e",
        "error sending request for url (https://h/download.aspx): timed out"},
       {"what? where?", "https://h/p?", "what? where?"},
       {"no address here", "https://h/p", "no address here"},

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "config/compiled_values.hpp"
-
 #include <string>
 #include <vector>
+
+#include "config/compiled_values.hpp"
 
 namespace velmor {
 namespace {
@@ -27,9 +27,11 @@ TEST(BuildNavigationGuard, NormalisesDomainAndEntries) {
                                       "*.example.com", "app.example.com"});
   ASSERT_TRUE(guard) << guard.error().message();
   EXPECT_EQ(guard->guarded_domain, "example.com");
-  const std::vector<std::pair<bool, std::string>> expected = {
-      {false, "app.example.com"}, {true, "cdn.example.com"}, {false, "example.com"},
-      {true, "example.com"},      {false, "app.example.com"}};
+  const std::vector<std::pair<bool, std::string>> expected = {{false, "app.example.com"},
+                                                              {true, "cdn.example.com"},
+                                                              {false, "example.com"},
+                                                              {true, "example.com"},
+                                                              {false, "app.example.com"}};
   ASSERT_EQ(guard->allow_rules.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(guard->allow_rules[i].wildcard, expected[i].first) << i;
@@ -49,11 +51,23 @@ TEST(BuildNavigationGuard, RemovesOnlyOneTrailingDotOfTheDomain) {
 }
 
 TEST(BuildNavigationGuard, OtherCharactersAreNeitherLoweredNorRestricted) {
-  auto guard = build("B\xc3\x9c" "CHER.DE", {"WWW.B\xc3\x9c" "CHER.DE", "a b\n.b\xc3\x9c" "cher.de"});
+  auto guard = build(
+      "B\xc3\x9c"
+      "CHER.DE",
+      {"WWW.B\xc3\x9c"
+       "CHER.DE",
+       "a b\n.b\xc3\x9c"
+       "cher.de"});
   ASSERT_TRUE(guard) << guard.error().message();
-  EXPECT_EQ(guard->guarded_domain, "b\xc3\x9c" "cher.de");
-  EXPECT_EQ(guard->allow_rules.at(0).host, "www.b\xc3\x9c" "cher.de");
-  EXPECT_EQ(guard->allow_rules.at(1).host, "a b\n.b\xc3\x9c" "cher.de");
+  EXPECT_EQ(guard->guarded_domain,
+            "b\xc3\x9c"
+            "cher.de");
+  EXPECT_EQ(guard->allow_rules.at(0).host,
+            "www.b\xc3\x9c"
+            "cher.de");
+  EXPECT_EQ(guard->allow_rules.at(1).host,
+            "a b\n.b\xc3\x9c"
+            "cher.de");
 }
 
 TEST(BuildNavigationGuard, RefusesDomainsThatAreNotPlain) {
@@ -66,7 +80,9 @@ TEST(BuildNavigationGuard, RefusesDomainsThatAreNotPlain) {
       {".example.com", R"(".example.com")"},
       {"..", R"(".")"},
       {"Tab\tHost", R"("tab\thost")"},
-      {"a\x01" "com", R"("a\u{1}com")"},
+      {"a\x01"
+       "com",
+       R"("a\u{1}com")"},
       {"quo\"te", R"("quo\"te")"},
   };
   for (const auto& [domain, shown] : cases) {

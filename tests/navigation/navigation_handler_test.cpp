@@ -137,7 +137,9 @@ TEST_F(NavigationHandlerTest, TheWindowsCopyOwnsItsState) {
   std::function<bool(const ParsedUrl&)> callback;
   {
     const NavigationHandler handler = make_handler();
-    callback = [handler](const ParsedUrl& address) { return navigation_guard_allows(handler, address); };
+    callback = [handler](const ParsedUrl& address) {
+      return navigation_guard_allows(handler, address);
+    };
   }
   EXPECT_TRUE(callback(url("https://app.example.com/")));
   EXPECT_FALSE(callback(url("https://example.com/")));

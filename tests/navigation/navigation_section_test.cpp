@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "config/compiled_values.hpp"
-
 #include <string>
+
+#include "config/compiled_values.hpp"
 
 namespace velmor {
 namespace {
@@ -73,7 +73,8 @@ TEST(CollectAllowHosts, GivesTheTextsInOrderOrTheSectionError) {
   const JsonValue mixed = JsonValue::parse(R"(["a.example.com", true])");
   auto refused = collect_allow_hosts(mixed.get_ref<const JsonValue::array_t&>());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message(), std::string(kPrefix) + "allow must be an array of host strings");
+  EXPECT_EQ(refused.error().message(),
+            std::string(kPrefix) + "allow must be an array of host strings");
 }
 
 }  // namespace

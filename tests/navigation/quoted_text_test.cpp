@@ -25,10 +25,13 @@ TEST(QuotedText, EscapesQuotesBackslashesAndControlCharacters) {
       {"\x1b[0m", R"("\u{1b}[0m")"},
       {"\x1f", R"("\u{1f}")"},
       {"\x7f", R"("\u{7f}")"},
-      {"\xc2\x85", R"("\u{85}")"},       // NEL, a C1 control
+      {"\xc2\x85", R"("\u{85}")"},  // NEL, a C1 control
       {"\xc2\x9f", R"("\u{9f}")"},
-      {"\xc2\xa0", "\"\xc2\xa0\""},      // no-break space stays
-      {"b\xc3\xbc" "cher.de", "\"b\xc3\xbc" "cher.de\""},
+      {"\xc2\xa0", "\"\xc2\xa0\""},  // no-break space stays
+      {"b\xc3\xbc"
+       "cher.de",
+       "\"b\xc3\xbc"
+       "cher.de\""},
       {"\xe2\x80\x8b", "\"\xe2\x80\x8b\""},  // zero-width space stays
   };
   for (const auto& c : cases) {

@@ -100,9 +100,10 @@ TEST(Oneshot, DeliversTheValueSentFromAnotherThread) {
   TaskRuntime runtime(2);
   auto [sender, receiver] = oneshot_channel<std::string>();
   std::optional<std::string> got;
-  spawn_task(runtime, [](OneshotReceiver<std::string> r, std::optional<std::string>& out) -> Task<void> {
-    out = co_await r.receive();
-  }(std::move(receiver), got));
+  spawn_task(runtime,
+             [](OneshotReceiver<std::string> r, std::optional<std::string>& out) -> Task<void> {
+               out = co_await r.receive();
+             }(std::move(receiver), got));
   std::thread([s = std::move(sender)]() mutable {
     std::this_thread::sleep_for(50ms);
     s.send("restart");
@@ -146,7 +147,8 @@ struct CounterState {
 };
 
 TEST(ApplicationHandle, ClonesShareStatesAndRuntime) {
-  auto app = ApplicationHandle::create({.context = nullptr, .runtime = nullptr, .arguments = {"velmor://x"}, .restart = {}});
+  auto app = ApplicationHandle::create(
+      {.context = nullptr, .runtime = nullptr, .arguments = {"velmor://x"}, .restart = {}});
   ApplicationHandle copy = clone_application_handle(app);
   EXPECT_EQ(component_state<CounterState>(copy), nullptr);
   app.manage(std::make_shared<CounterState>(CounterState{5}));
@@ -179,8 +181,9 @@ TEST(ApplicationHandle, RestartRunsTheCleanupsFirst) {
   EXPECT_EXIT(
       {
         auto app = ApplicationHandle::create(
-            {.context = nullptr, .runtime = nullptr, .arguments = {},
-             .restart = [] { std::fputs("restarting\n", stderr); }});
+            {.context = nullptr, .runtime = nullptr, .arguments = {}, .restart = [] {
+               std::fputs("restarting\n", stderr);
+             }});
         app.add_exit_cleanup([] { std::fputs("cleaned up\n", stderr); });
         app.restart();
       },

@@ -21,9 +21,9 @@ TEST(ParseVersion, ReadsEveryPart) {
 }
 
 TEST(ParseVersion, CanonicalTextRoundTrips) {
-  for (const char* text : {"0.0.0", "1.2.0", "1.2.3-alpha", "1.2.3-0.3.7", "1.0.0+20130313144700",
-                           "1.0.0-x.7.z.92+exp.sha.5114f85", "18446744073709551615.0.0",
-                           "1.0.0--", "1.0.0-a-b+c-d"}) {
+  for (const char* text :
+       {"0.0.0", "1.2.0", "1.2.3-alpha", "1.2.3-0.3.7", "1.0.0+20130313144700",
+        "1.0.0-x.7.z.92+exp.sha.5114f85", "18446744073709551615.0.0", "1.0.0--", "1.0.0-a-b+c-d"}) {
     EXPECT_EQ(to_string(v(text)), text);
   }
 }
@@ -37,7 +37,9 @@ TEST(ParseVersion, RefusesMalformedTexts) {
       {"", "invalid semantic version \"\": the text is empty"},
       {"1.2", "invalid semantic version \"1.2\": expected major.minor.patch"},
       {"1", "invalid semantic version \"1\": expected major.minor.patch"},
-      {"1.2.3.4", "invalid semantic version \"1.2.3.4\": expected major.minor.patch, found more than three numbers"},
+      {"1.2.3.4",
+       "invalid semantic version \"1.2.3.4\": expected major.minor.patch, found more than three "
+       "numbers"},
       {"01.2.3", "invalid semantic version \"01.2.3\": major version has a leading zero"},
       {"1.02.3", "invalid semantic version \"1.02.3\": minor version has a leading zero"},
       {"1.2.03", "invalid semantic version \"1.2.03\": patch version has a leading zero"},
@@ -46,13 +48,22 @@ TEST(ParseVersion, RefusesMalformedTexts) {
       {" 1.2.3", "invalid semantic version \" 1.2.3\": major version \" 1\" is not a number"},
       {"1.2.3-", "invalid semantic version \"1.2.3-\": pre-release has an empty identifier"},
       {"1.2.3+", "invalid semantic version \"1.2.3+\": build metadata has an empty identifier"},
-      {"1.2.3-a..b", "invalid semantic version \"1.2.3-a..b\": pre-release has an empty identifier"},
-      {"1.2.3-01", "invalid semantic version \"1.2.3-01\": pre-release identifier \"01\" has a leading zero"},
-      {"1.2.3-a_b", "invalid semantic version \"1.2.3-a_b\": pre-release identifier \"a_b\" may only hold [0-9A-Za-z-]"},
-      {"1.2.3+a+b", "invalid semantic version \"1.2.3+a+b\": build metadata identifier \"a+b\" may only hold [0-9A-Za-z-]"},
-      {"1.2.3\n", "invalid semantic version \"1.2.3\\x0A\": patch version \"3\\x0A\" is not a number"},
-      {"18446744073709551616.0.0", "invalid semantic version \"18446744073709551616.0.0\": major version is too large"},
-      {"1.99999999999999999999.0", "invalid semantic version \"1.99999999999999999999.0\": minor version is too large"},
+      {"1.2.3-a..b",
+       "invalid semantic version \"1.2.3-a..b\": pre-release has an empty identifier"},
+      {"1.2.3-01",
+       "invalid semantic version \"1.2.3-01\": pre-release identifier \"01\" has a leading zero"},
+      {"1.2.3-a_b",
+       "invalid semantic version \"1.2.3-a_b\": pre-release identifier \"a_b\" may only hold "
+       "[0-9A-Za-z-]"},
+      {"1.2.3+a+b",
+       "invalid semantic version \"1.2.3+a+b\": build metadata identifier \"a+b\" may only hold "
+       "[0-9A-Za-z-]"},
+      {"1.2.3\n",
+       "invalid semantic version \"1.2.3\\x0A\": patch version \"3\\x0A\" is not a number"},
+      {"18446744073709551616.0.0",
+       "invalid semantic version \"18446744073709551616.0.0\": major version is too large"},
+      {"1.99999999999999999999.0",
+       "invalid semantic version \"1.99999999999999999999.0\": minor version is too large"},
       {"-1.2.3", "invalid semantic version \"-1.2.3\": expected major.minor.patch"},
   };
   for (const Case& c : cases) {
@@ -65,12 +76,29 @@ TEST(ParseVersion, RefusesMalformedTexts) {
 TEST(CompareVersions, FollowsPrecedence) {
   // Each text is lower than the next.
   const char* ascending[] = {
-      "0.9.99",          "1.0.0-0",          "1.0.0-2",         "1.0.0-10",
-      "1.0.0-alpha",     "1.0.0-alpha.1",    "1.0.0-alpha.beta", "1.0.0-beta",
-      "1.0.0-beta.2",    "1.0.0-beta.11",    "1.0.0-rc.1",      "1.0.0",
-      "1.0.0+0",         "1.0.0+1",          "1.0.0+1.a",       "1.0.0+a",
-      "1.2.0-beta.1",    "1.2.0",            "1.2.0+1",         "1.2.1-beta.1",
-      "1.10.0",          "2.0.0",            "18446744073709551615.0.0",
+      "0.9.99",
+      "1.0.0-0",
+      "1.0.0-2",
+      "1.0.0-10",
+      "1.0.0-alpha",
+      "1.0.0-alpha.1",
+      "1.0.0-alpha.beta",
+      "1.0.0-beta",
+      "1.0.0-beta.2",
+      "1.0.0-beta.11",
+      "1.0.0-rc.1",
+      "1.0.0",
+      "1.0.0+0",
+      "1.0.0+1",
+      "1.0.0+1.a",
+      "1.0.0+a",
+      "1.2.0-beta.1",
+      "1.2.0",
+      "1.2.0+1",
+      "1.2.1-beta.1",
+      "1.10.0",
+      "2.0.0",
+      "18446744073709551615.0.0",
   };
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     const SemanticVersion lower = v(ascending[i]);

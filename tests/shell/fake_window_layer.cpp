@@ -15,9 +15,12 @@ std::vector<FakeWindow>& fake_windows() {
 }
 }  // namespace testing
 
-Result<PendingWindow> pending_window_from_record(const ApplicationHandle& app, const WindowRecord& record) {
-  if (record.label == "unreadable") return ErrorValue("the record of \"unreadable\" cannot be read");
-  return PendingWindow{app, record.label, std::make_shared<const WindowRecord>(record), nullptr, nullptr};
+Result<PendingWindow> pending_window_from_record(const ApplicationHandle& app,
+                                                 const WindowRecord& record) {
+  if (record.label == "unreadable")
+    return ErrorValue("the record of \"unreadable\" cannot be read");
+  return PendingWindow{app, record.label, std::make_shared<const WindowRecord>(record), nullptr,
+                       nullptr};
 }
 
 void set_new_window_handler(PendingWindow& window, NewWindowCallback handler) {

@@ -3,8 +3,8 @@
 
 #include "platform/shell/message_box_dialog.hpp"
 
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <thread>
 #include <vector>
@@ -14,7 +14,9 @@ namespace {
 
 class MessageBoxDialog : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display"; }
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
+  }
 
   // Shows a box from another thread, as the update task does, and waits for it.
   GtkWidget* show(std::vector<bool>& answers) {
@@ -78,7 +80,8 @@ TEST_F(MessageBoxDialog, DecliningButtonEscapeAndClosingAnswerFalseOnce) {
   using Close = void (*)(GtkWidget*);
   const Close closes[] = {
       [](GtkWidget* box) {
-        gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_REJECT)));
+        gtk_button_clicked(
+            GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_REJECT)));
       },
       // Escape: the dialog's "close" key binding.
       [](GtkWidget* box) { g_signal_emit_by_name(box, "close"); },

@@ -51,11 +51,13 @@ TempDir::~TempDir() {
 
 TestCertificate TestCertificate::make(const std::filesystem::path& folder) {
   TestCertificate certificate{folder / "cert.pem", folder / "key.pem"};
-  std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
-                        certificate.key_file.string() + "' -out '" + certificate.cert_file.string() +
-                        "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl could not make a test certificate");
+  std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+      "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
+      certificate.key_file.string() + "' -out '" + certificate.cert_file.string() +
+      "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0)
+    throw std::runtime_error("openssl could not make a test certificate");
   return certificate;
 }
 
@@ -91,7 +93,8 @@ int listen_on_loopback(int& port) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 64) != 0) {
     throw std::runtime_error("cannot listen on loopback");
   }
   socklen_t length = sizeof address;
@@ -153,7 +156,8 @@ SilentListener::SilentListener() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  if (listener_ < 0 ||
+      ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listener_, 0) != 0) {
     throw std::runtime_error("cannot listen on loopback");
   }
@@ -182,7 +186,8 @@ std::string SilentListener::url(const std::string& path_and_query) const {
 StderrCapture::StderrCapture() {
   std::fflush(stderr);
   saved_ = ::dup(STDERR_FILENO);
-  int file = ::open((dir_.path() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int file =
+      ::open((dir_.path() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ::dup2(file, STDERR_FILENO);
   ::close(file);
 }
@@ -210,8 +215,12 @@ void RecordingSystemHandler::install(const std::filesystem::path& root, bool han
   write_text(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record_file_.string() + "'\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 
-  std::vector<std::string> types = {"x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto",
-                                    "x-scheme-handler/tel",  "application/pdf",        "image/png",
+  std::vector<std::string> types = {"x-scheme-handler/http",
+                                    "x-scheme-handler/https",
+                                    "x-scheme-handler/mailto",
+                                    "x-scheme-handler/tel",
+                                    "application/pdf",
+                                    "image/png",
                                     "text/csv"};
   if (handle_folders) types.push_back("inode/directory");
   std::string mime_list, defaults = "[Default Applications]\n";
@@ -220,15 +229,16 @@ void RecordingSystemHandler::install(const std::filesystem::path& root, bool han
     defaults += type + "=velmor-test-recorder.desktop\n";
   }
   write_text(data / "applications" / "velmor-test-recorder.desktop",
-             "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\nExec=" + script.string() +
-                 " %u\nMimeType=" + mime_list + "\n");
+             "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\nExec=" +
+                 script.string() + " %u\nMimeType=" + mime_list + "\n");
   write_text(config / "mimeapps.list", defaults);
 
   ::setenv("HOME", home_.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   ::setenv("XDG_DATA_HOME", data.c_str(), 1);
   ::setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-session-bus").string()).c_str(), 1);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-session-bus").string()).c_str(),
+           1);
   ::unsetenv("DESKTOP_SESSION");
   ::unsetenv("XDG_CURRENT_DESKTOP");
   // Handlers outlive the launcher's intermediate process; adopt them so that

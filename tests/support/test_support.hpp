@@ -68,7 +68,7 @@ struct TestCertificate {
 
 class TestHttpServer {
  public:
-  TestHttpServer();                                    // plain HTTP
+  TestHttpServer();                                     // plain HTTP
   explicit TestHttpServer(const TestCertificate& tls);  // HTTPS
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;

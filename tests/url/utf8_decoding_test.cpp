@@ -1,8 +1,8 @@
 // The UTF-8 decoder and encoder the URL parser reads and writes text with.
 
-#include "platform/core/utf8.hpp"
-
 #include <gtest/gtest.h>
+
+#include "platform/core/utf8.hpp"
 
 namespace velmor {
 namespace {
@@ -14,14 +14,20 @@ TEST(UrlUtf8, DecodeReplacesEachMaximalIllFormedPrefix) {
   } cases[] = {
       {"a\xC3\xA9", U"a\u00E9"},
       {"\xF0\x9F\x98\x80", U"\U0001F600"},
-      {"\xE2\x82", U"\uFFFD"},       // cut short at the end
-      {"\xE2\x82" "A", U"\uFFFDA"},  // cut short by ASCII
-      {"\xF0\x9F\x98" "\xC3\xA9", U"\uFFFD\u00E9"},
-      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},              // surrogate
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},                        // overlong
-      {"\xE0\x80\x80", U"\uFFFD\uFFFD\uFFFD"},              // overlong
-      {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},    // above U+10FFFF
-      {"\x80" "a\xFF", U"\uFFFDa\uFFFD"},
+      {"\xE2\x82", U"\uFFFD"},  // cut short at the end
+      {"\xE2\x82"
+       "A",
+       U"\uFFFDA"},  // cut short by ASCII
+      {"\xF0\x9F\x98"
+       "\xC3\xA9",
+       U"\uFFFD\u00E9"},
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // surrogate
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // overlong
+      {"\xE0\x80\x80", U"\uFFFD\uFFFD\uFFFD"},            // overlong
+      {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"\x80"
+       "a\xFF",
+       U"\uFFFDa\uFFFD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
@@ -35,7 +41,10 @@ TEST(UrlUtf8, StepReportsTheLengthOfValidAndInvalidSequences) {
   EXPECT_EQ(valid.code_point, U'\U0001F600');
   EXPECT_EQ(valid.length, 4u);
 
-  const Utf8Step cut = decode_utf8_step("\xF0\x9F\x98" "A", 0);
+  const Utf8Step cut = decode_utf8_step(
+      "\xF0\x9F\x98"
+      "A",
+      0);
   EXPECT_FALSE(cut.valid);
   EXPECT_EQ(cut.code_point, U'\uFFFD');
   EXPECT_EQ(cut.length, 3u);

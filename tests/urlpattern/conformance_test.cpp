@@ -6,13 +6,12 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/url/url.hpp"
 #include "platform/urlpattern/url_pattern.hpp"
@@ -109,12 +108,16 @@ std::string run_case(const json& entry) {
   // The bindings' overloads: (input, baseURL, options) or (input, options).
   bool bad_arguments = false;
   if (pattern_args.size() > 1) {
-    if (pattern_args[1].is_string()) base_url = pattern_args[1].get<std::string>();
-    else options.ignore_case = pattern_args[1].value("ignoreCase", false);
+    if (pattern_args[1].is_string())
+      base_url = pattern_args[1].get<std::string>();
+    else
+      options.ignore_case = pattern_args[1].value("ignoreCase", false);
   }
   if (pattern_args.size() > 2) {
-    if (!pattern_args[1].is_string() || !pattern_args[2].is_object()) bad_arguments = true;
-    else options.ignore_case = pattern_args[2].value("ignoreCase", false);
+    if (!pattern_args[1].is_string() || !pattern_args[2].is_object())
+      bad_arguments = true;
+    else
+      options.ignore_case = pattern_args[2].value("ignoreCase", false);
   }
 
   auto pattern = bad_arguments ? velmor::Result<UrlPattern>(velmor::ErrorValue("bad arguments"))
@@ -201,8 +204,10 @@ std::string run_case(const json& entry) {
   json actual_inputs = json::array();
   json wanted_inputs = json::array();
   for (const UrlPatternInput& i : result.inputs) {
-    if (const std::string* s = std::get_if<std::string>(&i)) actual_inputs.push_back(*s);
-    else actual_inputs.push_back(comparable(init_to_json(std::get<UrlPatternInit>(i))));
+    if (const std::string* s = std::get_if<std::string>(&i))
+      actual_inputs.push_back(*s);
+    else
+      actual_inputs.push_back(comparable(init_to_json(std::get<UrlPatternInit>(i))));
   }
   for (const json& i : expected_inputs) wanted_inputs.push_back(comparable(i));
   if (actual_inputs != wanted_inputs) return "inputs are " + actual_inputs.dump();
@@ -269,7 +274,8 @@ std::map<std::size_t, std::string> read_expected_failures(const std::string& pat
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.size() < 2 || line[0] != '#' || !std::isdigit(static_cast<unsigned char>(line[1]))) continue;
+    if (line.size() < 2 || line[0] != '#' || !std::isdigit(static_cast<unsigned char>(line[1])))
+      continue;
     out[std::stoul(line.substr(1))] = line;
   }
   return out;
@@ -297,7 +303,8 @@ int main(int argc, char** argv) {
   bool unexpected = false;
   for (std::size_t index = 0; index < cases.size(); ++index) {
     const json& entry = cases[index];
-    const json shown = {{"pattern", entry.at("pattern")}, {"inputs", entry.value("inputs", json())}};
+    const json shown = {{"pattern", entry.at("pattern")},
+                        {"inputs", entry.value("inputs", json())}};
     const std::string failure = run_case(entry);
     const bool listed = expected_failures.count(index) != 0;
     if (failure.empty()) {

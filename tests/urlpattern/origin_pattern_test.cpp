@@ -92,13 +92,17 @@ TEST(OriginPattern, MalformedTextsFailWithOneLineMessage) {
       {"chat.example.com", "invalid origin pattern \"chat.example.com\": it names no scheme"},
       {"/relative/path", "invalid origin pattern \"/relative/path\": it names no scheme"},
       {"https://chat.example.com:99999",
-       "invalid origin pattern \"https://chat.example.com:99999\": port pattern \"99999\": \"99999\" is not a valid port"},
+       "invalid origin pattern \"https://chat.example.com:99999\": port pattern \"99999\": "
+       "\"99999\" is not a valid port"},
       {"https://chat.example.com:-1",
-       "invalid origin pattern \"https://chat.example.com:-1\": port pattern \"-1\": \"-1\" is not a valid port"},
+       "invalid origin pattern \"https://chat.example.com:-1\": port pattern \"-1\": \"-1\" is not "
+       "a valid port"},
       {"https://exa mple.com",
-       "invalid origin pattern \"https://exa mple.com\": hostname pattern \"exa mple.com\": \"exa mple.com\" is not a valid hostname"},
-      {"https://chat.example.com/(", "invalid origin pattern \"https://chat.example.com/(\": "
-                                     "pathname pattern \"/(\": unclosed group in the regular expression at position 1"},
+       "invalid origin pattern \"https://exa mple.com\": hostname pattern \"exa mple.com\": \"exa "
+       "mple.com\" is not a valid hostname"},
+      {"https://chat.example.com/(",
+       "invalid origin pattern \"https://chat.example.com/(\": "
+       "pathname pattern \"/(\": unclosed group in the regular expression at position 1"},
       {"https://chat.example.com/([a)",
        "invalid origin pattern \"https://chat.example.com/([a)\": pathname pattern \"/([a)\": "
        "invalid regular expression: ')' must be escaped in a character class"},

@@ -39,33 +39,23 @@ INSTANTIATE_TEST_SUITE_P(
         RegexCase{"^.$", "\xE2\x80\xA8", false},     // U+2028
         RegexCase{"^.$", "\xF0\x9F\x98\x80", true},  // one code point, not two units
         RegexCase{"^\\s$", "\xEF\xBB\xBF", true},    // U+FEFF is white space
-        RegexCase{"^\\s$", "\xC2\xA0", true},
-        RegexCase{"^\\S$", "\xC2\xA0", false},
-        RegexCase{"^\\d$", "\xD9\xA3", false},       // Arabic-Indic digit is not \d
+        RegexCase{"^\\s$", "\xC2\xA0", true}, RegexCase{"^\\S$", "\xC2\xA0", false},
+        RegexCase{"^\\d$", "\xD9\xA3", false},  // Arabic-Indic digit is not \d
         RegexCase{"^\\w$", "\xC3\xA9", false},
-        RegexCase{"^\\v$", "\x0B", true},            // \v is one control character
-        RegexCase{"^\\v$", "\n", false},
-        RegexCase{"^\\cJ$", "\n", true},
+        RegexCase{"^\\v$", "\x0B", true},  // \v is one control character
+        RegexCase{"^\\v$", "\n", false}, RegexCase{"^\\cJ$", "\n", true},
         RegexCase{"^\\u{1F600}$", "\xF0\x9F\x98\x80", true},
         RegexCase{"^\\uD83D\\uDE00$", "\xF0\x9F\x98\x80", true},
-        RegexCase{"^\\x41\\u0042$", "AB", true},
-        RegexCase{"^\\p{Lu}+$", "\xC3\x89T\xC3\x89", true},
+        RegexCase{"^\\x41\\u0042$", "AB", true}, RegexCase{"^\\p{Lu}+$", "\xC3\x89T\xC3\x89", true},
         RegexCase{"^\\P{Lu}$", "a", true},
-        RegexCase{"^(a)?\\1b$", "b", true},          // unset group matches empty
-        RegexCase{"^(?<x>a|b)\\k<x>$", "bb", true},
-        RegexCase{"^[^]$", "\n", true},
-        RegexCase{"^[]$", "", false},
-        RegexCase{"^[[a-z]--[aeiou]]+$", "bcd", true},
-        RegexCase{"^[[a-z]--[aeiou]]+$", "bad", false},
-        RegexCase{"^[\\d&&[0-4]]$", "3", true},
-        RegexCase{"^[\\d&&[0-4]]$", "7", false},
-        RegexCase{"^[^\\d&&[0-4]]$", "7", true},
-        RegexCase{"^[\\q{abc|d}x]$", "abc", true},
-        RegexCase{"^[\\-\\]]+$", "-]", true},
-        RegexCase{"^a{2,3}$", "aaa", true},
-        RegexCase{"^a{2,3}$", "aaaa", false},
-        RegexCase{"^(?=a)[a-c](?!b)", "ac", true},
-        RegexCase{"^\\bfoo\\b$", "foo", true},
+        RegexCase{"^(a)?\\1b$", "b", true},  // unset group matches empty
+        RegexCase{"^(?<x>a|b)\\k<x>$", "bb", true}, RegexCase{"^[^]$", "\n", true},
+        RegexCase{"^[]$", "", false}, RegexCase{"^[[a-z]--[aeiou]]+$", "bcd", true},
+        RegexCase{"^[[a-z]--[aeiou]]+$", "bad", false}, RegexCase{"^[\\d&&[0-4]]$", "3", true},
+        RegexCase{"^[\\d&&[0-4]]$", "7", false}, RegexCase{"^[^\\d&&[0-4]]$", "7", true},
+        RegexCase{"^[\\q{abc|d}x]$", "abc", true}, RegexCase{"^[\\-\\]]+$", "-]", true},
+        RegexCase{"^a{2,3}$", "aaa", true}, RegexCase{"^a{2,3}$", "aaaa", false},
+        RegexCase{"^(?=a)[a-c](?!b)", "ac", true}, RegexCase{"^\\bfoo\\b$", "foo", true},
         RegexCase{"^caf\xC3\xA9$", "CAF\xC3\x89", true, true},
         RegexCase{"^caf\xC3\xA9$", "CAF\xC3\x89", false, false}));
 
@@ -94,9 +84,10 @@ TEST(EcmaRegex, EmptyIterationOfAnOptionalGroupLeavesItUnset) {
 }
 
 TEST(EcmaRegex, RefusesWhatEcmaScriptRefuses) {
-  for (const char* pattern : {"\\H", "(?R)", "a{", "a}", "]", "\\m", "(?i)a", "a**", "(?<1a>x)",
-                              "\\k<nope>", "(a", "a)", "[a", "[(]", "[a-]", "[z-a]", "[a&&&b]",
-                              "\\2(a)", "\\u{110000}", "\\x4", "(?=a)*", "^*", "[a--]"}) {
+  for (const char* pattern :
+       {"\\H",      "(?R)",      "a{",          "a}",   "]",      "\\m", "(?i)a", "a**",
+        "(?<1a>x)", "\\k<nope>", "(a",          "a)",   "[a",     "[(]", "[a-]",  "[z-a]",
+        "[a&&&b]",  "\\2(a)",    "\\u{110000}", "\\x4", "(?=a)*", "^*",  "[a--]"}) {
     EXPECT_FALSE(EcmaRegex::compile(pattern, false).ok()) << pattern;
   }
 }
@@ -104,7 +95,9 @@ TEST(EcmaRegex, RefusesWhatEcmaScriptRefuses) {
 TEST(UrlPatternCodePoints, EachByteOfAnIllFormedSequenceBecomesOneReplacement) {
   using urlpattern_detail::to_code_points;
   EXPECT_EQ(to_code_points("a\xC3\xA9\xF0\x9F\x98\x80"), U"a\u00E9\U0001F600");
-  EXPECT_EQ(to_code_points("\xE2\x82" "A"), U"\uFFFD\uFFFDA");
+  EXPECT_EQ(to_code_points("\xE2\x82"
+                           "A"),
+            U"\uFFFD\uFFFDA");
   EXPECT_EQ(to_code_points("\xED\xA0\x80\xFF"), U"\uFFFD\uFFFD\uFFFD\uFFFD");
 }
 

@@ -9,13 +9,22 @@ namespace velmor {
 
 std::string arch_name(std::string_view machine) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> names{{
-      {"x86_64", "x86_64"}, {"amd64", "x86_64"},
-      {"i386", "x86"}, {"i486", "x86"}, {"i586", "x86"}, {"i686", "x86"},
-      {"aarch64", "aarch64"}, {"arm64", "aarch64"},
+      {"x86_64", "x86_64"},
+      {"amd64", "x86_64"},
+      {"i386", "x86"},
+      {"i486", "x86"},
+      {"i586", "x86"},
+      {"i686", "x86"},
+      {"aarch64", "aarch64"},
+      {"arm64", "aarch64"},
       {"riscv64", "riscv64"},
-      {"ppc64", "powerpc64"}, {"ppc64le", "powerpc64"}, {"ppc", "powerpc"},
-      {"s390x", "s390x"}, {"loongarch64", "loongarch64"},
-      {"mips64", "mips64"}, {"mips", "mips"},
+      {"ppc64", "powerpc64"},
+      {"ppc64le", "powerpc64"},
+      {"ppc", "powerpc"},
+      {"s390x", "s390x"},
+      {"loongarch64", "loongarch64"},
+      {"mips64", "mips64"},
+      {"mips", "mips"},
   }};
   for (const auto& [uname_text, name] : names) {
     if (machine == uname_text) return std::string(name);

@@ -32,10 +32,10 @@ int UniqueFd::release() {
 namespace {
 
 ErrorValue system_error(const StorePath& path, std::string_view what, int error) {
-  return ErrorValue("store " + quoted_store_text(path.text) + ": " + std::string(what) + ": " +
-                        std::strerror(error),
-                    error == EACCES || error == EPERM ? ErrorKind::permission_denied
-                                                      : ErrorKind::other);
+  return ErrorValue(
+      "store " + quoted_store_text(path.text) + ": " + std::string(what) + ": " +
+          std::strerror(error),
+      error == EACCES || error == EPERM ? ErrorKind::permission_denied : ErrorKind::other);
 }
 
 ErrorValue link_error(const StorePath& path) {
@@ -46,8 +46,8 @@ ErrorValue link_error(const StorePath& path) {
 
 bool is_link_or_special(int folder, const std::string& name) {
   struct stat info {};
-  return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-         !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+  return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode) &&
+         !S_ISDIR(info.st_mode);
 }
 
 // Short whatever the file's name, so that a name near the length limit can be saved.
@@ -85,8 +85,8 @@ Result<std::optional<UniqueFd>> open_store_folder(const std::filesystem::path& r
     if (create && ::mkdirat(folder.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
       return system_error(path, "cannot create the folder " + quoted_store_text(name), errno);
     }
-    UniqueFd next(::openat(folder.get(), name.c_str(),
-                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd next(
+        ::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.get() < 0) {
       const int error = errno;
       if (error == ELOOP || error == ENOTDIR) return link_error(path);
@@ -99,8 +99,8 @@ Result<std::optional<UniqueFd>> open_store_folder(const std::filesystem::path& r
 }
 
 Result<std::optional<std::string>> read_confined_file(int folder, const StorePath& path) {
-  UniqueFd file(::openat(folder, path.file_name.c_str(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd file(
+      ::openat(folder, path.file_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) {
     const int error = errno;
     if (error == ENOENT) return std::optional<std::string>{};
@@ -132,8 +132,8 @@ Status write_confined_file(int folder, const StorePath& path, std::string_view c
   UniqueFd file;
   for (int attempt = 0; attempt < 16 && file.get() < 0; ++attempt) {
     temp = temporary_name();
-    file = UniqueFd(::openat(folder, temp.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    file = UniqueFd(
+        ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0 && errno != EEXIST) break;
   }
   if (file.get() < 0) return system_error(path, "cannot create a temporary file", errno);
@@ -144,8 +144,8 @@ Status write_confined_file(int folder, const StorePath& path, std::string_view c
   };
   if (auto written = write_all(file.get(), content); !written) {
     ::unlinkat(folder, temp.c_str(), 0);
-    return ErrorValue("store " + quoted_store_text(path.text) + ": cannot write: " +
-                      written.error().message());
+    return ErrorValue("store " + quoted_store_text(path.text) +
+                      ": cannot write: " + written.error().message());
   }
   if (::fsync(file.get()) != 0) return fail("cannot flush the file", errno);
   if (::close(file.release()) != 0) return fail("cannot close the file", errno);

@@ -92,7 +92,8 @@ Result<std::optional<JsonValue>> StoreCollection::read_content(const StorePath& 
   if (!*text) return std::optional<JsonValue>{};
   JsonValue content = JsonValue::parse(**text, nullptr, false);
   if (!content.is_object()) {
-    return ErrorValue("store file " + quoted_store_text(path.text) + " does not hold a JSON object");
+    return ErrorValue("store file " + quoted_store_text(path.text) +
+                      " does not hold a JSON object");
   }
   if (nests_deeper_than(content, kMaxStoreNesting)) {
     return ErrorValue("store file " + quoted_store_text(path.text) + " nests deeper than " +

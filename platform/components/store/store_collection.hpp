@@ -37,8 +37,9 @@ struct StoreOptions {
 class StoreCollection {
  public:
   // `folder` is where the stores live, or why there is none (reported by every call).
-  explicit StoreCollection(Result<std::filesystem::path> folder,
-                           std::chrono::milliseconds auto_save_delay = std::chrono::milliseconds(100));
+  explicit StoreCollection(
+      Result<std::filesystem::path> folder,
+      std::chrono::milliseconds auto_save_delay = std::chrono::milliseconds(100));
   ~StoreCollection();  // writes pending automatic saves
   StoreCollection(const StoreCollection&) = delete;
   StoreCollection& operator=(const StoreCollection&) = delete;
@@ -53,8 +54,9 @@ class StoreCollection {
                             const std::function<JsonValue(const JsonValue& data)>& read);
   // Runs `change` on the content; `defaults` are the store's defaults. The
   // store is saved soon after when it saves automatically.
-  Result<JsonValue> modify(std::string_view path,
-                           const std::function<JsonValue(JsonValue& data, const JsonValue& defaults)>& change);
+  Result<JsonValue> modify(
+      std::string_view path,
+      const std::function<JsonValue(JsonValue& data, const JsonValue& defaults)>& change);
 
   // Replaces the content with the file's (or the defaults without a file).
   Status reload(std::string_view path);

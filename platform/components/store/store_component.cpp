@@ -30,7 +30,8 @@ Result<StoreOptions> load_options(const JsonValue& args) {
   if (const JsonValue* defaults = json_member(args, "defaults");
       defaults != nullptr && !defaults->is_null()) {
     if (!defaults->is_object()) return ErrorValue("the argument \"defaults\" must be an object");
-    if (nests_deeper_than(*defaults, kMaxStoreNesting)) return nesting_error("defaults", kMaxStoreNesting);
+    if (nests_deeper_than(*defaults, kMaxStoreNesting))
+      return nesting_error("defaults", kMaxStoreNesting);
     options.defaults = *defaults;
   }
   if (const JsonValue* auto_save = json_member(args, "autoSave");
@@ -42,9 +43,8 @@ Result<StoreOptions> load_options(const JsonValue& args) {
 }
 
 using ReadCommand = std::function<JsonValue(const JsonValue& data, const std::string& key)>;
-using ChangeCommand =
-    std::function<JsonValue(JsonValue& data, const JsonValue& defaults, const JsonValue& args,
-                            const std::string& key)>;
+using ChangeCommand = std::function<JsonValue(JsonValue& data, const JsonValue& defaults,
+                                              const JsonValue& args, const std::string& key)>;
 
 struct KeyedRead {
   bool needs_key;
@@ -53,33 +53,40 @@ struct KeyedRead {
 
 const std::map<std::string, KeyedRead, std::less<>>& read_commands() {
   static const std::map<std::string, KeyedRead, std::less<>> commands{
-      {"get", {true, [](const JsonValue& data, const std::string& key) {
-                 auto it = data.find(key);
-                 return it == data.end() ? JsonValue(nullptr) : *it;
-               }}},
-      {"has", {true, [](const JsonValue& data, const std::string& key) {
-                 return JsonValue(data.contains(key));
-               }}},
-      {"keys", {false, [](const JsonValue& data, const std::string&) {
-                  JsonValue keys = JsonValue::array();
-                  for (auto it = data.begin(); it != data.end(); ++it) keys.push_back(it.key());
-                  return keys;
-                }}},
-      {"values", {false, [](const JsonValue& data, const std::string&) {
-                    JsonValue values = JsonValue::array();
-                    for (const JsonValue& value : data) values.push_back(value);
-                    return values;
-                  }}},
-      {"entries", {false, [](const JsonValue& data, const std::string&) {
-                     JsonValue entries = JsonValue::array();
-                     for (auto it = data.begin(); it != data.end(); ++it) {
-                       entries.push_back(JsonValue::array({it.key(), it.value()}));
-                     }
-                     return entries;
-                   }}},
-      {"length", {false, [](const JsonValue& data, const std::string&) {
-                    return JsonValue(data.size());
-                  }}},
+      {"get",
+       {true,
+        [](const JsonValue& data, const std::string& key) {
+          auto it = data.find(key);
+          return it == data.end() ? JsonValue(nullptr) : *it;
+        }}},
+      {"has",
+       {true, [](const JsonValue& data,
+                 const std::string& key) { return JsonValue(data.contains(key)); }}},
+      {"keys",
+       {false,
+        [](const JsonValue& data, const std::string&) {
+          JsonValue keys = JsonValue::array();
+          for (auto it = data.begin(); it != data.end(); ++it) keys.push_back(it.key());
+          return keys;
+        }}},
+      {"values",
+       {false,
+        [](const JsonValue& data, const std::string&) {
+          JsonValue values = JsonValue::array();
+          for (const JsonValue& value : data) values.push_back(value);
+          return values;
+        }}},
+      {"entries",
+       {false,
+        [](const JsonValue& data, const std::string&) {
+          JsonValue entries = JsonValue::array();
+          for (auto it = data.begin(); it != data.end(); ++it) {
+            entries.push_back(JsonValue::array({it.key(), it.value()}));
+          }
+          return entries;
+        }}},
+      {"length",
+       {false, [](const JsonValue& data, const std::string&) { return JsonValue(data.size()); }}},
   };
   return commands;
 }
@@ -91,22 +98,27 @@ struct KeyedChange {
 
 const std::map<std::string, KeyedChange, std::less<>>& change_commands() {
   static const std::map<std::string, KeyedChange, std::less<>> commands{
-      {"set", {true, [](JsonValue& data, const JsonValue&, const JsonValue& args,
-                        const std::string& key) {
-                 data[key] = args.at("value");
-                 return JsonValue(nullptr);
-               }}},
-      {"delete", {true, [](JsonValue& data, const JsonValue&, const JsonValue&,
-                           const std::string& key) { return JsonValue(data.erase(key) > 0); }}},
-      {"clear", {false, [](JsonValue& data, const JsonValue&, const JsonValue&, const std::string&) {
-                   data = JsonValue::object();
-                   return JsonValue(nullptr);
-                 }}},
-      {"reset", {false, [](JsonValue& data, const JsonValue& defaults, const JsonValue&,
-                           const std::string&) {
-                   data = defaults;
-                   return JsonValue(nullptr);
-                 }}},
+      {"set",
+       {true,
+        [](JsonValue& data, const JsonValue&, const JsonValue& args, const std::string& key) {
+          data[key] = args.at("value");
+          return JsonValue(nullptr);
+        }}},
+      {"delete",
+       {true, [](JsonValue& data, const JsonValue&, const JsonValue&,
+                 const std::string& key) { return JsonValue(data.erase(key) > 0); }}},
+      {"clear",
+       {false,
+        [](JsonValue& data, const JsonValue&, const JsonValue&, const std::string&) {
+          data = JsonValue::object();
+          return JsonValue(nullptr);
+        }}},
+      {"reset",
+       {false,
+        [](JsonValue& data, const JsonValue& defaults, const JsonValue&, const std::string&) {
+          data = defaults;
+          return JsonValue(nullptr);
+        }}},
   };
   return commands;
 }
@@ -172,7 +184,8 @@ class StoreComponent final : public Component {
         if (!given) return given.error();
         key = std::move(*given);
       }
-      return stores_->inspect(*path, [&](const JsonValue& data) { return read->second.read(data, key); });
+      return stores_->inspect(*path,
+                              [&](const JsonValue& data) { return read->second.read(data, key); });
     }
     const auto& change = change_commands().at(command);
     std::string key;
@@ -185,7 +198,8 @@ class StoreComponent final : public Component {
       const JsonValue* value = json_member(args, "value");
       if (value == nullptr) return ErrorValue("the argument \"value\" is missing");
       // The value becomes a member of the content, one level down.
-      if (nests_deeper_than(*value, kMaxStoreNesting - 1)) return nesting_error("value", kMaxStoreNesting - 1);
+      if (nests_deeper_than(*value, kMaxStoreNesting - 1))
+        return nesting_error("value", kMaxStoreNesting - 1);
     }
     return stores_->modify(*path, [&](JsonValue& data, const JsonValue& defaults) {
       return change.change(data, defaults, args, key);

@@ -37,7 +37,7 @@
 namespace velmor {
 
 struct StoreSettings {
-  std::filesystem::path folder;  // empty: the user's data folder for the identifier
+  std::filesystem::path folder;               // empty: the user's data folder for the identifier
   std::string identifier = "ai.velmor.chat";  // used when the application has no context
 };
 

@@ -17,7 +17,8 @@ Result<std::filesystem::path> store_data_folder(
   }
   const char* home = lookup("HOME");
   if (home == nullptr || home[0] != '/') {
-    return ErrorValue("cannot find the user's data folder: neither XDG_DATA_HOME nor HOME is an absolute path");
+    return ErrorValue(
+        "cannot find the user's data folder: neither XDG_DATA_HOME nor HOME is an absolute path");
   }
   return std::filesystem::path(home) / ".local" / "share" / identifier / "stores";
 }
