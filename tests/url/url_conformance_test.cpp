@@ -61,8 +61,8 @@ class Tally {
   int passed_ = 0;
 };
 
-std::string shared_file(const char* name) {
-  return std::string(VELMOR_SHARED_DIR) + "/conformance/" + name;
+std::string conformance_file(const char* name) {
+  return std::string(CONFORMANCE_DIR) + "/" + name;
 }
 
 // Compares one getter; appends a line to `detail` on mismatch.
@@ -76,7 +76,7 @@ void compare(const char* getter, const std::string& actual, const JsonValue& exp
 }
 
 TEST(UrlConformance, UrlTestData) {
-  const JsonValue cases = load_conformance_json(shared_file("urltestdata.json"));
+  const JsonValue cases = load_conformance_json(conformance_file("urltestdata.json"));
   Tally tally("urltestdata");
   for (const JsonValue& entry : cases) {
     if (entry.is_string()) continue;  // comment
@@ -116,7 +116,7 @@ TEST(UrlConformance, UrlTestData) {
 }
 
 TEST(UrlConformance, ToAscii) {
-  const JsonValue cases = load_conformance_json(shared_file("toascii.json"));
+  const JsonValue cases = load_conformance_json(conformance_file("toascii.json"));
   Tally tally("toascii");
   for (const JsonValue& entry : cases) {
     if (entry.is_string()) continue;  // comment
