@@ -1,11 +1,5 @@
-# Checks the VELMOR_* values compiled into the program and writes them as C++
-# string literals into <output>.
-
-function(velmor_require_match name regex what)
-  if(NOT "${${name}}" MATCHES "${regex}")
-    message(FATAL_ERROR "${name} must be ${what}; got \"${${name}}\"")
-  endif()
-endfunction()
+# Writes the VELMOR_* values compiled into the program as C++ string literals
+# into <output>. The program's own readers check them (velmor_check_compiled_values).
 
 # <out> = <value> as a C++ string literal.
 function(velmor_cxx_string_literal out value)
@@ -18,29 +12,6 @@ function(velmor_cxx_string_literal out value)
 endfunction()
 
 function(velmor_write_compiled_values template output)
-  set(label "[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?")
-  set(domain "${label}(\\.${label})*")
-  set(host_port "(${domain}|\\[[0-9A-Fa-f:.]+\\])(:[0-9]+)?")
-  set(origin_text "an http(s) origin: scheme, host and optional port, no path or trailing slash")
-  velmor_require_match(VELMOR_CHAT_ORIGIN "^https?://${host_port}$" "${origin_text}")
-  velmor_require_match(VELMOR_BRIDGE_ORIGIN "^https?://${host_port}$" "${origin_text}")
-  velmor_require_match(VELMOR_DEV_URL "^https?://${host_port}(/[^ ]*)?$" "an http(s) address")
-  velmor_require_match(VELMOR_UPDATE_ENDPOINT "^https?://${host_port}(/[^ ]*)?$" "an http(s) address")
-  velmor_require_match(VELMOR_SERVICE_DOMAIN "^${domain}$" "a domain name")
-  velmor_require_match(VELMOR_SHAREPOINT_DOMAIN "^${domain}$" "a domain name")
-  velmor_require_match(VELMOR_UPDATE_PUBKEY "^[A-Za-z0-9+/]+=?=?$" "base64 text")
-  string(LENGTH "${VELMOR_UPDATE_PUBKEY}" length)
-  math(EXPR remainder "${length} % 4")
-  if(NOT remainder EQUAL 0)
-    message(FATAL_ERROR "VELMOR_UPDATE_PUBKEY must be padded base64 text (a multiple of 4 characters); got ${length}")
-  endif()
-  if(NOT "${VELMOR_NAVIGATION_SECTION}" STREQUAL "")
-    string(JSON type ERROR_VARIABLE json_error TYPE "${VELMOR_NAVIGATION_SECTION}")
-    if(json_error)
-      message(FATAL_ERROR "VELMOR_NAVIGATION_SECTION must be JSON text: ${json_error}")
-    endif()
-  endif()
-
   foreach(name CHAT_ORIGIN SERVICE_DOMAIN SHAREPOINT_DOMAIN DEV_URL BRIDGE_ORIGIN UPDATE_ENDPOINT
                UPDATE_PUBKEY NAVIGATION_SECTION)
     velmor_cxx_string_literal(VELMOR_${name}_LITERAL "${VELMOR_${name}}")

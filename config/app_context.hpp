@@ -34,4 +34,8 @@ Result<AppContext> build_app_context(AssetTable assets);
 // Same, from the given values (tests build with others).
 Result<AppContext> build_app_context(const CompiledValues& values, AssetTable assets);
 
+// The configuration record alone, from the given values; an error names the
+// build variable of the value it refuses.
+Result<ConfigRecord> build_config_record(const CompiledValues& values);
+
 }  // namespace velmor

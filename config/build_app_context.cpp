@@ -2,6 +2,7 @@
 
 #include "config/app_context.hpp"
 #include "config/compiled_permissions.hpp"
+#include "config/compiled_value_readers.hpp"
 #include "resources/version_info.hpp"
 
 namespace velmor {
@@ -65,41 +66,29 @@ Result<PluginSections> plugin_sections(const CompiledValues& values) {
   plugins.emplace("updater", std::move(updater));
 
   if (!values.navigation_section.empty()) {
-    JsonValue navigation = JsonValue::parse(values.navigation_section, nullptr, false);
-    if (navigation.is_discarded()) {
-      return ErrorValue("compiled-in velmor-navigation section is not valid JSON: " +
-                        std::string(values.navigation_section));
-    }
-    plugins.emplace("velmor-navigation", std::move(navigation));
+    auto navigation = read_json_text("VELMOR_NAVIGATION_SECTION", values.navigation_section);
+    if (!navigation) return navigation.error();
+    plugins.emplace("velmor-navigation", std::move(*navigation));
   }
   return plugins;
 }
 
-Result<ParsedUrl> compiled_url(std::string_view name, std::string_view text) {
-  auto url = parse_url(text);
-  if (!url) {
-    return url.error().with_prefix("compiled-in " + std::string(name) + ": ");
-  }
-  return url;
-}
-
 }  // namespace
 
-Result<AppContext> build_app_context(const CompiledValues& values, AssetTable assets) {
-  // 1. The configuration record.
-  auto dev_url = compiled_url("dev_url", values.dev_url);
-  if (!dev_url) {
-    return dev_url.error();
+Result<ConfigRecord> build_config_record(const CompiledValues& values) {
+  auto dev_url = read_http_address("VELMOR_DEV_URL", values.dev_url);
+  if (!dev_url) return dev_url.error();
+  auto frontend_url = read_origin("VELMOR_CHAT_ORIGIN", values.chat_origin);
+  if (!frontend_url) return frontend_url.error();
+  if (auto bridge = read_origin("VELMOR_BRIDGE_ORIGIN", values.bridge_origin); !bridge) {
+    return bridge.error();
   }
-  auto frontend_url = compiled_url("frontend_url", std::string(values.chat_origin) + "/");
-  if (!frontend_url) {
-    return frontend_url.error();
+  if (Status domain = check_domain("VELMOR_SERVICE_DOMAIN", values.service_domain); !domain) {
+    return domain.error();
   }
   auto plugins = plugin_sections(values);
-  if (!plugins) {
-    return plugins.error();
-  }
-  ConfigRecord config{
+  if (!plugins) return plugins.error();
+  return ConfigRecord{
       .product_name = std::string(version_info::product_name),
       .version = std::string(version_info::version),
       .identifier = "ai.velmor.chat",
@@ -111,6 +100,12 @@ Result<AppContext> build_app_context(const CompiledValues& values, AssetTable as
                        "icons/icon.icns", "icons/icon.ico"},
       .plugins = std::move(*plugins),
   };
+}
+
+Result<AppContext> build_app_context(const CompiledValues& values, AssetTable assets) {
+  // 1. The configuration record.
+  auto config = build_config_record(values);
+  if (!config) return config.error();
 
   // 2. The asset table, boxed.
   auto boxed_assets = std::make_unique<const AssetTable>(std::move(assets));
@@ -143,7 +138,7 @@ Result<AppContext> build_app_context(const CompiledValues& values, AssetTable as
     return scripts.error();
   }
   return AppContext{
-      .config = std::move(config),
+      .config = std::move(*config),
       .assets = std::move(boxed_assets),
       .default_icon = std::move(icon),
       .package = std::move(package),

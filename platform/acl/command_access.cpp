@@ -13,8 +13,10 @@ bool context_matches(const GrantContext& context, const CallOrigin& origin) {
   if (context.is_local()) {
     return origin.is_local();
   }
-  return !origin.is_local() && context.remote_origin_pattern &&
-         origin_pattern_accepts(*context.remote_origin_pattern, *origin.page_url);
+  if (origin.is_local() || !context.remote_origin_pattern) return false;
+  // A match that gave up grants nothing.
+  auto accepted = origin_pattern_accepts(*context.remote_origin_pattern, *origin.page_url);
+  return accepted && *accepted;
 }
 
 bool any_label_matches(const std::vector<LabelPattern>& patterns, std::string_view label) {

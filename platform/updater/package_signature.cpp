@@ -203,6 +203,13 @@ Status verify_minisign(std::span<const std::uint8_t> package, const SignatureChe
   return {};
 }
 
+Status check_public_key(std::string_view pubkey) {
+  if (sodium_init() < 0) return ErrorValue("failed to initialise libsodium");
+  auto key = read_public_key(pubkey);
+  if (!key) return key.error();
+  return {};
+}
+
 Status verify_package_signature(const AvailableUpdate& update,
                                 std::span<const std::uint8_t> package) {
   return verify_minisign(package,

@@ -22,6 +22,10 @@ struct SignatureCheck {
 // global signature over the trusted comment and the signed version.
 Status verify_minisign(std::span<const std::uint8_t> package, const SignatureCheck& check);
 
+// Whether `pubkey` (base64 of a minisign public-key file) is a key the
+// verification can use.
+Status check_public_key(std::string_view pubkey);
+
 // The check of the update's package against the configured public key.
 Status verify_package_signature(const AvailableUpdate& update,
                                 std::span<const std::uint8_t> package);

@@ -20,9 +20,10 @@ Result<Component> compile_component(std::string_view input, const EncodingCallba
   return component;
 }
 
-bool matches_special_scheme(const Component& protocol) {
+Result<bool> matches_special_scheme(const Component& protocol) {
   for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
-    if (protocol.regex.exec(scheme)) return true;
+    auto matched = protocol.regex.test(scheme);
+    if (!matched || *matched) return matched;
   }
   return false;
 }

@@ -22,8 +22,9 @@ struct Component {
 Result<Component> compile_component(std::string_view input, const EncodingCallback& encode,
                                     const PatternOptions& options);
 
-// Whether the protocol component matches any special scheme.
-bool matches_special_scheme(const Component& protocol);
+// Whether the protocol component matches any special scheme; an error when
+// a match gives up.
+Result<bool> matches_special_scheme(const Component& protocol);
 
 inline PatternOptions default_options() { return {}; }
 inline PatternOptions hostname_options() { return {".", "", false}; }

@@ -241,7 +241,9 @@ class ConstructorStringParser {
     auto protocol =
         compile_component(make_component_string(), canonicalize_protocol, default_options());
     if (!protocol) return protocol.error();
-    protocol_matches_special_scheme_ = matches_special_scheme(*protocol);
+    auto special = matches_special_scheme(*protocol);
+    if (!special) return special.error();
+    protocol_matches_special_scheme_ = *special;
     return {};
   }
 

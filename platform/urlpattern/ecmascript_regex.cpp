@@ -716,22 +716,29 @@ int fail_empty_iteration(pcre2_callout_block* block, void*) {
 using MatchData = std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)>;
 using MatchContext = std::unique_ptr<pcre2_match_context, decltype(&pcre2_match_context_free)>;
 
+// Bounds on one match, so that a pattern with many ways to fail (such as a
+// long run of wildcards) gives up with an error instead of searching on.
+constexpr std::uint32_t kMatchLimit = 1'000'000;
+constexpr std::uint32_t kDepthLimit = 100'000;
+constexpr PCRE2_SIZE kHeapLimitKib = 64 * 1024;
+
+ErrorValue match_error(int rc) {
+  PCRE2_UCHAR message[256];
+  pcre2_get_error_message(rc, message, sizeof message);
+  return ErrorValue("regular expression match gave up: " +
+                    std::string(reinterpret_cast<const char*>(message)));
+}
+
 }  // namespace
 
 struct EcmaRegex::Code {
   pcre2_code* code = nullptr;
+  MatchContext context{nullptr, &pcre2_match_context_free};
   std::vector<std::uint32_t> user_groups;
-  bool has_callouts = false;
   ~Code() { pcre2_code_free(code); }
 
   // Runs a match of the whole subject into `data`; the PCRE2 result code.
   int match(std::string_view subject, pcre2_match_data* data) const {
-    MatchContext context(nullptr, &pcre2_match_context_free);
-    if (has_callouts) {
-      context.reset(pcre2_match_context_create(nullptr));
-      if (!context) return PCRE2_ERROR_NOMEMORY;
-      pcre2_set_callout(context.get(), fail_empty_iteration, nullptr);
-    }
     const auto run = [&](std::uint32_t options) {
       return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
                          options, data, context.get());
@@ -761,25 +768,37 @@ Result<EcmaRegex> EcmaRegex::compile(std::string_view source, bool ignore_case) 
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   auto holder = std::make_shared<Code>();
   holder->code = code;
+  holder->context.reset(pcre2_match_context_create(nullptr));
+  if (!holder->context) return match_error(PCRE2_ERROR_NOMEMORY);
+  pcre2_set_match_limit(holder->context.get(), kMatchLimit);
+  pcre2_set_depth_limit(holder->context.get(), kDepthLimit);
+  pcre2_set_heap_limit(holder->context.get(), kHeapLimitKib);
+  if (translated->has_callouts) {
+    pcre2_set_callout(holder->context.get(), fail_empty_iteration, nullptr);
+  }
   holder->user_groups = std::move(translated->user_groups);
-  holder->has_callouts = translated->has_callouts;
   EcmaRegex regex;
   regex.code_ = std::move(holder);
   regex.translated_ = std::move(translated->pattern);
   return regex;
 }
 
-bool EcmaRegex::test(std::string_view subject) const {
+Result<bool> EcmaRegex::test(std::string_view subject) const {
   MatchData data(pcre2_match_data_create(1, nullptr), &pcre2_match_data_free);
-  return data && code_->match(subject, data.get()) >= 0;
+  if (!data) return match_error(PCRE2_ERROR_NOMEMORY);
+  const int rc = code_->match(subject, data.get());
+  if (rc == PCRE2_ERROR_NOMATCH) return false;
+  if (rc < 0) return match_error(rc);
+  return true;
 }
 
-std::optional<EcmaRegex::Captures> EcmaRegex::exec(std::string_view subject) const {
+Result<std::optional<EcmaRegex::Captures>> EcmaRegex::exec(std::string_view subject) const {
   MatchData data(pcre2_match_data_create_from_pattern(code_->code, nullptr),
                  &pcre2_match_data_free);
-  if (!data) return std::nullopt;
+  if (!data) return match_error(PCRE2_ERROR_NOMEMORY);
   const int rc = code_->match(subject, data.get());
-  if (rc < 0) return std::nullopt;
+  if (rc == PCRE2_ERROR_NOMATCH) return std::optional<Captures>();
+  if (rc < 0) return match_error(rc);
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
   Captures captures;
   captures.reserve(code_->user_groups.size());
@@ -791,7 +810,7 @@ std::optional<EcmaRegex::Captures> EcmaRegex::exec(std::string_view subject) con
           std::string(subject.substr(ovector[2 * i], ovector[2 * i + 1] - ovector[2 * i])));
     }
   }
-  return captures;
+  return std::optional<Captures>(std::move(captures));
 }
 
 }  // namespace velmor::urlpattern_detail

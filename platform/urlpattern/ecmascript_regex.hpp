@@ -19,11 +19,12 @@ class EcmaRegex {
   static Result<EcmaRegex> compile(std::string_view source, bool ignore_case);
 
   // Captures 1..n of a match of the whole subject, nullopt for unset groups;
-  // no value when there is no match.
+  // no value when there is no match. A match that gives up (its step, depth
+  // or memory bound reached) is an error, never a "no match".
   using Captures = std::vector<std::optional<std::string>>;
-  std::optional<Captures> exec(std::string_view subject) const;
+  Result<std::optional<Captures>> exec(std::string_view subject) const;
   // Whether the whole subject matches, without collecting captures.
-  bool test(std::string_view subject) const;
+  Result<bool> test(std::string_view subject) const;
 
   // The PCRE2 text it was compiled to.
   const std::string& translated() const { return translated_; }

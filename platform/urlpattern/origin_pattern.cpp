@@ -19,7 +19,7 @@ Result<std::shared_ptr<const OriginPattern>> compile_origin_pattern(std::string_
   return std::make_shared<const OriginPattern>(std::string(text), std::move(*pattern));
 }
 
-bool origin_pattern_accepts(const OriginPattern& pattern, const ParsedUrl& url) {
+Result<bool> origin_pattern_accepts(const OriginPattern& pattern, const ParsedUrl& url) {
   return pattern.pattern().test(url.record());
 }
 

@@ -31,7 +31,8 @@ class OriginPattern {
 // search or hash becomes "*", and an absent, empty or "/" pathname "*".
 Result<std::shared_ptr<const OriginPattern>> compile_origin_pattern(std::string_view text);
 
-// Whether the pattern matches the URL.
-bool origin_pattern_accepts(const OriginPattern& pattern, const ParsedUrl& url);
+// Whether the pattern matches the URL; an error when the match gives up,
+// which must never count as a match.
+Result<bool> origin_pattern_accepts(const OriginPattern& pattern, const ParsedUrl& url);
 
 }  // namespace velmor

@@ -98,7 +98,11 @@ Result<UrlPattern> UrlPattern::create_from_init(const UrlPatternInit& processed,
 
   PatternOptions compile_options = default_options();
   compile_options.ignore_case = options.ignore_case;
-  if (matches_special_scheme(pattern.components_[protocol_index])) {
+  auto special = matches_special_scheme(pattern.components_[protocol_index]);
+  if (!special) {
+    return special.error().with_prefix("protocol pattern \"" + *init.protocol + "\": ");
+  }
+  if (*special) {
     PatternOptions path_options = pathname_options();
     path_options.ignore_case = options.ignore_case;
     if (Status s = compile(pathname_index, *init.pathname, canonicalize_pathname, path_options); !s)
@@ -145,7 +149,7 @@ Result<std::optional<UrlPatternResult>> UrlPattern::exec(
   auto url = basic_url_parse(text, base ? &*base : nullptr);
   if (!url) return std::optional<UrlPatternResult>();
   auto result = exec(*url);
-  if (result) result->inputs = std::move(inputs);
+  if (result && *result) (*result)->inputs = std::move(inputs);
   return result;
 }
 
@@ -156,14 +160,15 @@ Result<bool> UrlPattern::test(const UrlPatternInput& input,
   return result->has_value();
 }
 
-std::optional<UrlPatternResult> UrlPattern::exec(const UrlRecord& url) const {
+Result<std::optional<UrlPatternResult>> UrlPattern::exec(const UrlRecord& url) const {
   return match(url_components(url), {UrlPatternInput(serialize_url(url))});
 }
 
-bool UrlPattern::test(const UrlRecord& url) const {
+Result<bool> UrlPattern::test(const UrlRecord& url) const {
   const Components values = url_components(url);
   for (std::size_t i = 0; i < component_count; ++i) {
-    if (!components_[i].regex.test(values[i])) return false;
+    auto matched = components_[i].regex.test(values[i]);
+    if (!matched || !*matched) return matched;
   }
   return true;
 }
@@ -175,13 +180,14 @@ bool UrlPattern::has_regexp_groups() const {
   return false;
 }
 
-std::optional<UrlPatternResult> UrlPattern::match(const Components& values,
-                                                  std::vector<UrlPatternInput> inputs) const {
+Result<std::optional<UrlPatternResult>> UrlPattern::match(
+    const Components& values, std::vector<UrlPatternInput> inputs) const {
   std::array<EcmaRegex::Captures, component_count> captures;
   for (std::size_t i = 0; i < component_count; ++i) {
     auto result = components_[i].regex.exec(values[i]);
-    if (!result) return std::nullopt;
-    captures[i] = std::move(*result);
+    if (!result) return result.error();
+    if (!*result) return std::optional<UrlPatternResult>();
+    captures[i] = std::move(**result);
   }
   UrlPatternResult result;
   result.inputs = std::move(inputs);
@@ -196,7 +202,7 @@ std::optional<UrlPatternResult> UrlPattern::match(const Components& values,
       target.groups.emplace_back(names[g], g < captures[i].size() ? captures[i][g] : std::nullopt);
     }
   }
-  return result;
+  return std::optional<UrlPatternResult>(std::move(result));
 }
 
 }  // namespace velmor

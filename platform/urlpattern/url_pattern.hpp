@@ -51,17 +51,18 @@ class UrlPattern {
   static Result<UrlPattern> create(const UrlPatternInput& input,
                                    const std::optional<std::string>& base_url = std::nullopt,
                                    UrlPatternOptions options = {});
-  // Fails only for a dictionary given together with a base; no match (also
-  // for an input that is not a valid URL) gives nullopt.
+  // Fails for a dictionary given together with a base and when a component's
+  // match gives up; no match (also for an input that is not a valid URL)
+  // gives nullopt.
   Result<std::optional<UrlPatternResult>> exec(
       const UrlPatternInput& input,
       const std::optional<std::string>& base_url = std::nullopt) const;
   Result<bool> test(const UrlPatternInput& input,
                     const std::optional<std::string>& base_url = std::nullopt) const;
 
-  // Matching of a parsed URL.
-  std::optional<UrlPatternResult> exec(const UrlRecord& url) const;
-  bool test(const UrlRecord& url) const;
+  // Matching of a parsed URL; an error when a component's match gives up.
+  Result<std::optional<UrlPatternResult>> exec(const UrlRecord& url) const;
+  Result<bool> test(const UrlRecord& url) const;
 
   // Normalized pattern strings.
   const std::string& protocol() const { return component(protocol_index).pattern_string; }
@@ -92,8 +93,8 @@ class UrlPattern {
   static Result<UrlPattern> create_from_init(const UrlPatternInit& processed,
                                              UrlPatternOptions options);
   const urlpattern_detail::Component& component(Index i) const { return components_[i]; }
-  std::optional<UrlPatternResult> match(const Components& values,
-                                        std::vector<UrlPatternInput> inputs) const;
+  Result<std::optional<UrlPatternResult>> match(const Components& values,
+                                                std::vector<UrlPatternInput> inputs) const;
 
   std::array<urlpattern_detail::Component, component_count> components_;
 };

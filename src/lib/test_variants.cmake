@@ -46,7 +46,9 @@ velmor_test_variant(velmor_test_build
   -DVELMOR_SERVICE_DOMAIN:STRING=localhost
   -DVELMOR_UPDATE_ENDPOINT:STRING=https://127.0.0.1:9/latest.json
   -DVELMOR_NAVIGATION_SECTION:STRING=${test_navigation})
-# An update endpoint without https: start-up fails.
+# An update endpoint without https: start-up fails. The build's own check
+# would refuse it, so it is off.
 velmor_test_variant(velmor_test_build_http_updater
+  -DVELMOR_CHECK_COMPILED_VALUES:BOOL=OFF
   -DVELMOR_CHAT_ORIGIN:STRING=${VELMOR_TEST_CHAT_ORIGIN}
   -DVELMOR_UPDATE_ENDPOINT:STRING=http://127.0.0.1:9/latest.json)

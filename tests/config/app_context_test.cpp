@@ -242,10 +242,22 @@ TEST(AppContext, ValuesThatDoNotParseAreOneLineErrors) {
     std::string prefix;
   };
   const Case cases[] = {
-      {[](CompiledValues& v) { v.dev_url = "localhost 3003"; }, "compiled-in dev_url: "},
-      {[](CompiledValues& v) { v.chat_origin = "https://bad host"; }, "compiled-in frontend_url: "},
+      {[](CompiledValues& v) { v.dev_url = "localhost 3003"; },
+       "VELMOR_DEV_URL must be an http(s) address; got \"localhost 3003\": "},
+      {[](CompiledValues& v) { v.chat_origin = "https://bad host"; },
+       "VELMOR_CHAT_ORIGIN must be an http(s) origin "},
+      {[](CompiledValues& v) { v.chat_origin = "https://chat.example.test:99999"; },
+       "VELMOR_CHAT_ORIGIN must be an http(s) origin "},
+      {[](CompiledValues& v) { v.bridge_origin = "http://bridge.localhost/"; },
+       "VELMOR_BRIDGE_ORIGIN must be an http(s) origin "},
+      {[](CompiledValues& v) { v.service_domain = "Example.test"; },
+       "VELMOR_SERVICE_DOMAIN must be a domain name in lower-case ASCII"},
       {[](CompiledValues& v) { v.navigation_section = "{\"guardedDomain\":\n"; },
-       "compiled-in velmor-navigation section is not valid JSON: "},
+       "VELMOR_NAVIGATION_SECTION must be JSON text"},
+      {[](CompiledValues& v) {
+         v.navigation_section = R"({"guardedDomain":"example.test","allow":["a.example.test"],})";
+       },
+       "VELMOR_NAVIGATION_SECTION must be JSON text"},
   };
   for (const auto& c : cases) {
     CompiledValues values = other_values();

@@ -165,7 +165,9 @@ TEST(CommandGrants, RemotePatternAcceptsTheChatOriginOnly) {
   const OriginPattern& pattern =
       *tables().allowed_commands.at("plugin:os|locale")[2].context.remote_origin_pattern;
   auto accepts = [&](const std::string& address) {
-    return origin_pattern_accepts(pattern, *parse_url(address));
+    auto accepted = origin_pattern_accepts(pattern, *parse_url(address));
+    EXPECT_TRUE(accepted.ok()) << address;
+    return accepted.ok() && *accepted;
   };
   EXPECT_TRUE(accepts(origin));
   EXPECT_TRUE(accepts(origin + "/"));

@@ -14,7 +14,10 @@ std::shared_ptr<const OriginPattern> compile(std::string_view text) {
 bool accepts(const OriginPattern& pattern, std::string_view address) {
   auto url = parse_url(address);
   EXPECT_TRUE(url.ok()) << address;
-  return url.ok() && origin_pattern_accepts(pattern, *url);
+  if (!url.ok()) return false;
+  auto accepted = origin_pattern_accepts(pattern, *url);
+  EXPECT_TRUE(accepted.ok()) << address << ": " << accepted.error().message();
+  return accepted.ok() && *accepted;
 }
 
 TEST(OriginPattern, OriginTextAcceptsEveryAddressOfThatOrigin) {
@@ -115,6 +118,25 @@ TEST(OriginPattern, MalformedTextsFailWithOneLineMessage) {
     ASSERT_FALSE(pattern.ok()) << c.text;
     EXPECT_EQ(pattern.error().message(), c.message);
   }
+}
+
+// Runs of wildcards give PCRE2 an exponential number of ways to fail; the
+// match gives up and says so instead of searching on or answering "no match".
+TEST(OriginPattern, MatchThatGivesUpIsAnError) {
+  const std::string scheme_wildcards = std::string(80, '*') + "h:";
+  auto slow_scheme = compile_origin_pattern(scheme_wildcards);
+  ASSERT_FALSE(slow_scheme.ok());
+  EXPECT_EQ(slow_scheme.error().message(), "invalid origin pattern \"" + scheme_wildcards +
+                                               "\": regular expression match gave up: "
+                                               "match limit exceeded");
+
+  const auto path_wildcards = compile("https://chat.example.com/" + std::string(40, '*') + "x");
+  ASSERT_TRUE(path_wildcards);
+  auto url = parse_url("https://chat.example.com/" + std::string(40, 'x') + "y");
+  ASSERT_TRUE(url.ok());
+  auto accepted = origin_pattern_accepts(*path_wildcards, *url);
+  ASSERT_FALSE(accepted.ok());
+  EXPECT_EQ(accepted.error().message(), "regular expression match gave up: match limit exceeded");
 }
 
 TEST(OriginPattern, SharedAcrossThreadsAsConst) {

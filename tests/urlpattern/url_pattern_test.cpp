@@ -27,7 +27,12 @@ TEST_P(EcmaRegexMatch, FollowsEcmaScriptSemantics) {
   const RegexCase& c = GetParam();
   auto regex = EcmaRegex::compile(c.pattern, c.ignore_case);
   ASSERT_TRUE(regex.ok()) << regex.error().message();
-  EXPECT_EQ(regex->exec(c.subject).has_value(), c.matches) << regex->translated();
+  auto captures = regex->exec(c.subject);
+  ASSERT_TRUE(captures.ok()) << captures.error().message();
+  EXPECT_EQ(captures->has_value(), c.matches) << regex->translated();
+  auto matched = regex->test(c.subject);
+  ASSERT_TRUE(matched.ok()) << matched.error().message();
+  EXPECT_EQ(*matched, c.matches) << regex->translated();
 }
 
 // Cases where ECMAScript and PCRE2 defaults differ.
@@ -78,9 +83,29 @@ TEST(EcmaRegex, EmptyIterationOfAnOptionalGroupLeavesItUnset) {
     auto regex = EcmaRegex::compile(c.pattern, false);
     ASSERT_TRUE(regex.ok()) << c.pattern << ": " << regex.error().message();
     const auto captures = regex->exec(c.subject);
-    ASSERT_TRUE(captures.has_value()) << c.pattern << " " << regex->translated();
-    EXPECT_EQ(*captures, c.captures) << c.pattern << " " << regex->translated();
+    ASSERT_TRUE(captures.ok() && captures->has_value()) << c.pattern << " " << regex->translated();
+    EXPECT_EQ(**captures, c.captures) << c.pattern << " " << regex->translated();
   }
+}
+
+TEST(EcmaRegex, MatchThatGivesUpIsAnErrorNotANoMatch) {
+  std::string pattern = "^";
+  for (int i = 0; i < 40; ++i) pattern += "(.*)";
+  pattern += "h$";
+  auto regex = EcmaRegex::compile(pattern, false);
+  ASSERT_TRUE(regex.ok()) << regex.error().message();
+  const std::string subject = std::string(40, 'h') + "x";
+  const std::string message = "regular expression match gave up: match limit exceeded";
+  auto captures = regex->exec(subject);
+  ASSERT_FALSE(captures.ok());
+  EXPECT_EQ(captures.error().message(), message);
+  auto matched = regex->test(subject);
+  ASSERT_FALSE(matched.ok());
+  EXPECT_EQ(matched.error().message(), message);
+  // The same expression still answers where the search is short.
+  auto short_match = regex->test("hh");
+  ASSERT_TRUE(short_match.ok()) << short_match.error().message();
+  EXPECT_TRUE(*short_match);
 }
 
 TEST(EcmaRegex, RefusesWhatEcmaScriptRefuses) {
