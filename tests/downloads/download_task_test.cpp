@@ -36,9 +36,9 @@ void serve_file(testing::TestHttpServer& server, std::string body, std::string d
   server.start();
 }
 
-// Waits up to five seconds for `path` to exist.
+// Waits up to a minute for `path` to exist.
 bool appears(const std::filesystem::path& path) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     if (std::filesystem::exists(path)) return true;
     std::this_thread::sleep_for(10ms);
   }
@@ -223,6 +223,7 @@ TEST_F(DownloadTest, ConnectionResetMidBodyRemovesThePartialFile) {
 
 TEST_F(DownloadTest, StalledBodyRunsIntoTheReadTimeOut) {
   std::atomic<bool> saw_partial = false, release = false;
+  const std::filesystem::path partial = downloads() / "slow.pdf";
   testing::TestHttpServer server;
   server.server().Get("/api/files/slow", [&](const httplib::Request&, httplib::Response& response) {
     response.set_header("Content-Disposition", R"(attachment; filename="slow.pdf")");
@@ -233,7 +234,13 @@ TEST_F(DownloadTest, StalledBodyRunsIntoTheReadTimeOut) {
                                       sink.write(part.data(), part.size());
                                       return true;
                                     }
-                                    saw_partial = appears(downloads() / "slow.pdf");
+                                    // A byte at a time keeps the read time-out from
+                                    // running out until the partial file is there.
+                                    for (int i = 0; i < 6000; ++i) {
+                                      saw_partial = std::filesystem::exists(partial);
+                                      if (saw_partial || !sink.write("s", 1)) break;
+                                      std::this_thread::sleep_for(10ms);
+                                    }
                                     while (!release) std::this_thread::sleep_for(10ms);
                                     return false;
                                   });

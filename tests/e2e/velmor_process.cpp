@@ -50,7 +50,7 @@ std::optional<int> VelmorProcess::wait_exit(std::chrono::milliseconds limit) {
 void VelmorProcess::stop() {
   if (ended_ || pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
-  if (!wait_exit(std::chrono::seconds(5)) && !ended_) {
+  if (!wait_exit(std::chrono::seconds(60)) && !ended_) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, &status_, 0);
     ended_ = true;

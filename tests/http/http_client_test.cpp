@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "platform/http/url_redaction.hpp"
@@ -97,11 +98,22 @@ std::string pattern(std::size_t size) {
 }
 
 // Lets a stalled handler go once the test has seen what it needs.
-struct Gate {
-  std::atomic<bool> open = false;
-  void wait() const {
-    for (int i = 0; i < 500 && !open; ++i) std::this_thread::sleep_for(10ms);
+class Gate {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    opened_.wait_for(lock, 60s, [&] { return open_; });  // a guard against hanging only
   }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
 };
 
 TEST(HttpClient, StreamsTheBodyInBoundedChunksWithStatusAndHeaders) {
@@ -329,9 +341,9 @@ TEST(HttpClient, ReadTimeOutEndsAStalledBody) {
   server.start();
 
   HttpClientSettings settings;
-  settings.read_timeout = 300ms;
+  settings.read_timeout = 1s;  // long enough for the first part to get through on a busy machine
   Fetched fetched = run_blocking(fetch(server.url("/stall?sig=secret"), settings));
-  gate.open = true;
+  gate.open();
   ASSERT_TRUE(fetched.error);
   EXPECT_TRUE(fetched.failed_in_body);
   EXPECT_EQ(fetched.error->kind(), ErrorKind::timed_out);
@@ -347,9 +359,9 @@ TEST(HttpClient, ReadTimeOutDoesNotCountTheReadersOwnPauses) {
   });
   server.start();
   HttpClientSettings settings;
-  settings.read_timeout = 100ms;
+  settings.read_timeout = 1s;
   // The server could send at once; a reader slower than the time-out holds the transfer back.
-  Fetched fetched = run_blocking(fetch(server.url("/file"), settings, "X-Test", 250ms));
+  Fetched fetched = run_blocking(fetch(server.url("/file"), settings, "X-Test", 1500ms));
   ASSERT_FALSE(fetched.error) << fetched.error->message();
   EXPECT_TRUE(fetched.body == body);
 }
@@ -366,42 +378,44 @@ TEST(HttpClient, ReadTimeOutAlsoBoundsTheWaitForTheHead) {
   HttpClientSettings settings;
   settings.read_timeout = 300ms;
   Fetched fetched = run_blocking(fetch(server.url("/slow-head"), settings));
-  gate.open = true;
+  gate.open();
   ASSERT_TRUE(fetched.error);
   EXPECT_FALSE(fetched.failed_in_body);
   EXPECT_EQ(fetched.error->kind(), ErrorKind::timed_out);
 }
 
-// Data every 100 ms for a second: each wait is shorter than the read time-out,
-// the whole transfer is much longer.
-void serve_drip(TestHttpServer& server) {
-  server.server().Get("/drip", [](const httplib::Request&, httplib::Response& response) {
-    response.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
-      if (offset >= 10) {
-        sink.done();
-        return true;
-      }
-      std::this_thread::sleep_for(100ms);
-      sink.write("d", 1);
-      return true;
-    });
+// One byte every 100 ms, `drips` times; the transfer also ends when the client goes away.
+void serve_drip(TestHttpServer& server, std::size_t drips) {
+  server.server().Get("/drip", [drips](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/plain",
+                                          [drips](size_t offset, httplib::DataSink& sink) {
+                                            if (offset >= drips) {
+                                              sink.done();
+                                              return true;
+                                            }
+                                            std::this_thread::sleep_for(100ms);
+                                            sink.write("d", 1);
+                                            return true;
+                                          });
   });
   server.start();
 }
 
 TEST(HttpClient, ReadTimeOutRestartsAfterEveryRead) {
+  // Each wait is a tenth of the time-out, the whole transfer half as long again.
   TestHttpServer server;
-  serve_drip(server);
+  serve_drip(server, 15);
   HttpClientSettings settings;
-  settings.read_timeout = 400ms;
+  settings.read_timeout = 1s;
   Fetched fetched = run_blocking(fetch(server.url("/drip"), settings));
   ASSERT_FALSE(fetched.error) << fetched.error->message();
-  EXPECT_EQ(fetched.body, "dddddddddd");
+  EXPECT_EQ(fetched.body, std::string(15, 'd'));
 }
 
 TEST(HttpClient, TotalTimeOutBoundsTheWholeTransfer) {
+  // Data keeps coming far longer than the time-out allows.
   TestHttpServer server;
-  serve_drip(server);
+  serve_drip(server, 600);
   HttpClientSettings settings;
   settings.total_timeout = 350ms;
   Fetched fetched = run_blocking(fetch(server.url("/drip"), settings));

@@ -25,7 +25,7 @@ class MessageBoxDialog : public ::testing::Test {
                                  [&answers](bool accepted) { answers.push_back(accepted); });
     });
     caller.join();
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 60000; ++i) {  // a minute at most
       while (gtk_events_pending()) gtk_main_iteration();
       if (GtkWidget* box = find_box()) return box;
       g_usleep(1000);
@@ -108,7 +108,7 @@ TEST_F(MessageBoxDialog, BoxAskedForOnAnotherThreadIsBuiltByTheMainLoop) {
   // GTK belongs to the main thread: nothing is built before its loop runs.
   EXPECT_EQ(find_box(), nullptr);
   GtkWidget* box = nullptr;
-  for (int i = 0; i < 1000 && box == nullptr; ++i) {
+  for (int i = 0; i < 60000 && box == nullptr; ++i) {  // a minute at most
     settle();
     box = find_box();
     if (box == nullptr) g_usleep(1000);

@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -166,12 +167,16 @@ SilentListener::SilentListener() {
   port_ = ntohs(address.sin_port);
   // Connections that are never accepted fill the queue; later handshakes
   // are then left unanswered.
+  std::vector<pollfd> handshakes;
   for (int i = 0; i < 3; ++i) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     queued_.push_back(fd);
+    handshakes.push_back({fd, POLLOUT, 0});
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The queue is full once one of them is established.
+  if (::poll(handshakes.data(), handshakes.size(), 60'000) <= 0)
+    throw std::runtime_error("no connection to the silent listener was established");
 }
 
 SilentListener::~SilentListener() {

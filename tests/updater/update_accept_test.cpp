@@ -32,8 +32,8 @@ TEST_F(UpdateAccepted, StartsTheInstallerAndEndsTheProcess) {
   answer_ = test::PromptAnswer::accept;
   const fs::path marker = folder_.path() / "marker";
   server_.start();
-  publish("1.3.0", zip_with_installer(folder_.path(), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
-                                                          marker.string() + "'\n"));
+  publish("1.3.0", zip_with_installer(folder_.path(), "#!/bin/sh\nprintf '%s\\n' \"$@\"" +
+                                                          test::shell_output_to(marker) + "\n"));
 
   const pid_t child = fork();
   if (child == 0) {
@@ -47,10 +47,7 @@ TEST_F(UpdateAccepted, StartsTheInstallerAndEndsTheProcess) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << test::read_file(folder_.path() / "cycle-result");
-  for (int i = 0; i < 1000 && !fs::exists(marker); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(test::read_file(marker), "/P\n/UPDATE\n/R\n/ARGS\n--minimized\n");
+  EXPECT_EQ(test::wait_for_file(marker), "/P\n/UPDATE\n/R\n/ARGS\n--minimized\n");
 }
 
 }  // namespace

@@ -5,9 +5,7 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "platform/updater/updater.hpp"
 #include "platform/updater/zip_extract.hpp"
@@ -55,14 +53,6 @@ std::vector<std::string> listing(const fs::path& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// Waits for a file that a started installer writes.
-std::string wait_for_file(const fs::path& path) {
-  for (int i = 0; i < 1000 && !fs::exists(path); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return test::read_file(path);
 }
 
 class UpdateInstall : public ::testing::Test {
@@ -120,7 +110,8 @@ TEST_F(UpdateInstall, ZipInstallerStartsWithItsArgumentsAndTheProcessEnds) {
   const fs::path marker = folder_.path() / "marker";
   const fs::path cleanup = folder_.path() / "cleanup";
   update_.before_exit = [cleanup] { test::write_file(cleanup, "done"); };
-  const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker.string() + "'\n";
+  const std::string script =
+      "#!/bin/sh\nprintf '%s\\n' \"$@\"" + test::shell_output_to(marker) + "\n";
   const std::string package =
       make_zip(folder_.path(), {{"readme.txt", "read me"},
                                 {"sub/", "", S_IFDIR | 0755},
@@ -129,7 +120,7 @@ TEST_F(UpdateInstall, ZipInstallerStartsWithItsArgumentsAndTheProcessEnds) {
   sign(package);
 
   EXPECT_EQ(install_in_child(package), 0) << test::read_file(folder_.path() / "install-error");
-  EXPECT_EQ(wait_for_file(marker), "/P\n/UPDATE\n/R\n/ARGS\n--minimized\na b\n");
+  EXPECT_EQ(test::wait_for_file(marker), "/P\n/UPDATE\n/R\n/ARGS\n--minimized\na b\n");
   EXPECT_TRUE(fs::exists(cleanup));
   const auto folders = update_folders();
   ASSERT_EQ(folders.size(), 1u);
@@ -141,7 +132,8 @@ TEST_F(UpdateInstall, ZipInstallerStartsWithItsArgumentsAndTheProcessEnds) {
 // still starts.
 TEST_F(UpdateInstall, ZipInstallerWithoutUnixPermissionsStarts) {
   const fs::path marker = folder_.path() / "marker";
-  const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker.string() + "'\n";
+  const std::string script =
+      "#!/bin/sh\nprintf '%s\\n' \"$@\"" + test::shell_output_to(marker) + "\n";
   const fs::path path = folder_.path() / "windows.zip";
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
@@ -157,15 +149,15 @@ TEST_F(UpdateInstall, ZipInstallerWithoutUnixPermissionsStarts) {
   update_.config.install_mode = InstallMode::basic_ui;
 
   EXPECT_EQ(install_in_child(package), 0) << test::read_file(folder_.path() / "install-error");
-  EXPECT_EQ(wait_for_file(marker), "/UPDATE\n/ARGS\n--minimized\na b\n");
+  EXPECT_EQ(test::wait_for_file(marker), "/UPDATE\n/ARGS\n--minimized\na b\n");
 }
 
 TEST_F(UpdateInstall, TheInstallerInheritsNoOpenFiles) {
   const fs::path marker = folder_.path() / "marker";
   const std::string script =
       "#!/bin/sh\nif [ -e /proc/$$/fd/17 ]; then echo inherited; else echo "
-      "closed; fi > '" +
-      marker.string() + "'\n";
+      "closed; fi" +
+      test::shell_output_to(marker) + "\n";
   const std::string package = make_zip(folder_.path(), {{"setup.exe", script, S_IFREG | 0755}});
   sign(package);
 
@@ -174,7 +166,7 @@ TEST_F(UpdateInstall, TheInstallerInheritsNoOpenFiles) {
     if (pipe(ends) == 0) dup2(ends[0], 17);
   });
   EXPECT_EQ(exit_code, 0) << test::read_file(folder_.path() / "install-error");
-  EXPECT_EQ(wait_for_file(marker), "closed\n");
+  EXPECT_EQ(test::wait_for_file(marker), "closed\n");
 }
 
 TEST_F(UpdateInstall, MsiStartsTheInstallerProgramUnderSystemRoot) {
@@ -182,7 +174,7 @@ TEST_F(UpdateInstall, MsiStartsTheInstallerProgramUnderSystemRoot) {
   const fs::path system32 = folder_.path() / "Windows" / "System32";
   fs::create_directories(system32);
   test::write_file(system32 / "msiexec.exe",
-                   "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker.string() + "'\n");
+                   "#!/bin/sh\nprintf '%s\\n' \"$@\"" + test::shell_output_to(marker) + "\n");
   fs::permissions(system32 / "msiexec.exe", fs::perms::owner_all);
   setenv("SYSTEMROOT", (folder_.path() / "Windows").c_str(), 1);
   update_.config.install_mode = InstallMode::quiet;
@@ -194,7 +186,7 @@ TEST_F(UpdateInstall, MsiStartsTheInstallerProgramUnderSystemRoot) {
   ASSERT_EQ(folders.size(), 1u);
   const fs::path msi = folders[0] / "velmor-1.3.0-installer.msi";
   EXPECT_EQ(
-      wait_for_file(marker),
+      test::wait_for_file(marker),
       "/i\n" + msi.string() +
           "\n/quiet\n/promptrestart\nAUTOLAUNCHAPP=True\nLAUNCHAPPARGS=--minimized \"a b\"\n");
   EXPECT_EQ(test::read_file(msi), package);

@@ -43,12 +43,10 @@ TEST_F(UpdateLoop, WaitsFirstThenCountsFromTheEndOfEachCycle) {
   const Clock::time_point started = Clock::now();
   spawn_task(*loop_runtime, run_update_loop(app.clone(), waits));
   {
+    // The third request shows that the second cycle, which writes no line, has ended.
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return requests.size() == 2; }));
+    ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return requests.size() == 3; }));
   }
-  // The second cycle ends right after its answer; the loop then waits 2 s,
-  // during which its runtime is shut down.
-  std::this_thread::sleep_for(200ms);
   loop_runtime.reset();
   const std::string lines = captured.finish();
 

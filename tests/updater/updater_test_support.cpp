@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -56,6 +57,17 @@ std::string read_file(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string shell_output_to(const std::filesystem::path& path) {
+  const std::string part = "'" + path.string() + ".part'";
+  return " > " + part + " && mv " + part + " '" + path.string() + "'";
+}
+
+std::string wait_for_file(const std::filesystem::path& path) {
+  for (int i = 0; i < 6000 && !std::filesystem::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return read_file(path);
 }
 
 std::string to_base64(std::string_view bytes) {

@@ -21,6 +21,11 @@ int run_program(const std::vector<std::string>& arguments);
 
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
+// Shell redirection that makes a command's output appear at `path` complete,
+// in one step: "printf x" + shell_output_to(path).
+std::string shell_output_to(const std::filesystem::path& path);
+// Waits (a minute at most) for a file that another process makes; its content.
+std::string wait_for_file(const std::filesystem::path& path);
 std::string to_base64(std::string_view bytes);
 std::span<const std::uint8_t> as_bytes(std::string_view text);
 
