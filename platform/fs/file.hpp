@@ -1,7 +1,7 @@
 #pragma once
 
-// Files and folders: exclusive creation, writing, deletion, the Downloads
-// folder and one-line diagnostics on standard error.
+// Files: exclusive creation, writing, deletion and one-line diagnostics on
+// standard error.
 
 #include <filesystem>
 #include <string>
@@ -40,10 +40,6 @@ Status write_all(File& file, std::string_view data);
 Status remove_file(const std::filesystem::path& path);
 
 std::filesystem::path join_path(const std::filesystem::path& folder, std::string_view name);
-
-// The user's Downloads folder: XDG_DOWNLOAD_DIR from user-dirs.dirs, or
-// $HOME/Downloads (created when missing) where none is configured.
-Result<std::filesystem::path> downloads_folder();
 
 // Writes `text` and a line end to standard error in one write.
 void print_error_line(std::string_view text);

@@ -68,26 +68,27 @@ Result<JsonValue> open_url(const ApplicationHandle& app, const ComponentCall& ca
   return JsonValue(nullptr);
 }
 
-Result<JsonValue> reveal(const ComponentCall& call, const OpenerState& opener) {
-  std::vector<std::string> paths;
-  if (const std::string* path = text_arg(call.args, "path")) paths.push_back(*path);
+// Answers through `reply` once the file manager (or the folders' default
+// application) has been asked; the main thread never waits for it.
+void reveal(const ComponentCall& call, const OpenerState& opener, ComponentReply reply) {
+  std::vector<std::filesystem::path> paths;
+  if (const std::string* path = text_arg(call.args, "path")) paths.emplace_back(*path);
   if (const JsonValue* list = json_member(call.args, "paths");
       list != nullptr && list->is_array()) {
     for (const auto& element : *list) {
       if (!element.is_string())
-        return ErrorValue("reveal_item_in_dir needs paths, an array of strings");
-      paths.push_back(element.get<std::string>());
+        return reply(ErrorValue("reveal_item_in_dir needs paths, an array of strings"));
+      paths.emplace_back(element.get<std::string>());
     }
   }
-  if (paths.empty()) return ErrorValue("reveal_item_in_dir needs the argument path");
+  if (paths.empty()) return reply(ErrorValue("reveal_item_in_dir needs the argument path"));
   for (const auto& path : paths) {
-    std::filesystem::path item(path);
-    if (!item.is_absolute())
-      return ErrorValue("cannot reveal \"" + path + "\": not an absolute path");
-    auto shown = opener.reveal_in_folder(item);
-    if (!shown) return shown.error();
+    if (!path.is_absolute())
+      return reply(ErrorValue("cannot reveal \"" + path.string() + "\": not an absolute path"));
   }
-  return JsonValue(nullptr);
+  opener.reveal_in_folders(std::move(paths), [reply = std::move(reply)](Status shown) {
+    reply(shown ? Result<JsonValue>(JsonValue(nullptr)) : Result<JsonValue>(shown.error()));
+  });
 }
 
 Result<JsonValue> open_path(const ApplicationHandle& app, const ComponentCall& call,
@@ -124,7 +125,7 @@ class OpenerComponent : public Component {
     if (call.command == "open_url") {
       reply(open_url(app, call, *opener));
     } else if (call.command == "reveal_item_in_dir") {
-      reply(reveal(call, *opener));
+      reveal(call, *opener, std::move(reply));
     } else if (call.command == "open_path") {
       reply(open_path(app, call, *opener));
     } else {

@@ -2,7 +2,8 @@
 
 // The opener component ("opener"). Commands:
 //   open_url {url}            the address, when the opener's scope allows it, to the system handler
-//   reveal_item_in_dir {path} or {paths}: each absolute path shown selected in the file manager
+//   reveal_item_in_dir {path} or {paths}: the absolute paths shown selected in the file manager,
+//                             answered once it has been asked
 //   open_path {path}          a file with its default application, when a scope entry {path} allows
 //   it
 // Scope entries are objects {url: glob} or {path: glob}; `*` matches any run of characters.

@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "config/app_context.hpp"
 #include "platform/fs/file.hpp"
@@ -44,16 +43,6 @@ std::vector<std::string> collect_page_scripts(
   return scripts;
 }
 
-// The command line without the program, as the kernel keeps it.
-std::vector<std::string> process_arguments() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> arguments;
-  std::string argument;
-  while (std::getline(file, argument, '\0')) arguments.push_back(argument);
-  if (!arguments.empty()) arguments.erase(arguments.begin());
-  return arguments;
-}
-
 gboolean start_windows(gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   auto state = shell_state(shell->app);
@@ -86,7 +75,8 @@ void add_component(ShellBuilder& builder, std::unique_ptr<Component> component) 
 
 void set_setup_hook(ShellBuilder& builder, SetupCallback hook) { builder.setup = std::move(hook); }
 
-Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext> context) {
+Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext> context,
+                          std::vector<std::string> arguments) {
   // The window class that the desktop entry names.
   g_set_prgname("velmor");
   g_set_application_name(context->config.product_name.c_str());
@@ -95,7 +85,7 @@ Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext
   auto state = std::make_shared<ShellState>();
   state->context = context;
   ApplicationHandle app =
-      ApplicationHandle::create(ApplicationSetup{context, nullptr, process_arguments(), {}});
+      ApplicationHandle::create(ApplicationSetup{context, nullptr, std::move(arguments), {}});
   app.manage(state);
 
   for (auto& component : builder.components) {
@@ -113,7 +103,9 @@ Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext
   if (auto boxes = app.component_state<MessageBoxState>())
     boxes->set_presenter(present_message_box_dialog);
 
-  state->web_context = make_persistent_web_context(context->config.identifier);
+  auto web_context = make_persistent_web_context(context->config.identifier);
+  if (!web_context) return web_context.error();
+  state->web_context = *web_context;
   return Shell{app, std::move(builder.setup)};
 }
 

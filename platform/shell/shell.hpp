@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/app/application.hpp"
@@ -39,9 +40,10 @@ class Shell {
 };
 
 // Initialises GTK and every component from its plugins section; a component's
-// error is the result. The application's arguments are the process's command
-// line without the program.
-Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext> context);
+// error is the result. `arguments` are the application's: the command line
+// without the program.
+Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext> context,
+                          std::vector<std::string> arguments);
 
 // Builds the windows marked `create`, runs the setup hook, then the GTK main
 // loop until the last window closes. A failing hook ends the process with

@@ -1,16 +1,19 @@
 #pragma once
 
 // The web context shared by every web view: website data (cookies, local
-// storage, caches) kept under the user's XDG data and cache folders.
+// storage, caches) kept under the user's data and cache folders.
 
 #include <string_view>
+
+#include "platform/core/error.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace velmor {
 
-// Data under $XDG_DATA_HOME/<identifier>/webkit, caches under
-// $XDG_CACHE_HOME/<identifier>/webkit; cookies in a SQLite file there.
-WebKitWebContext* make_persistent_web_context(std::string_view identifier);
+// Data under <user data folder>/<identifier>/webkit, caches under
+// <user cache folder>/<identifier>/webkit; cookies in a SQLite file there.
+// An error when neither folder can be found.
+Result<WebKitWebContext*> make_persistent_web_context(std::string_view identifier);
 
 }  // namespace velmor

@@ -8,6 +8,7 @@
 #include "platform/core/ascii.hpp"
 #include "platform/core/utf8.hpp"
 #include "platform/fs/file.hpp"
+#include "platform/fs/xdg_folders.hpp"
 #include "platform/http/http_client.hpp"
 #include "platform/http/url_redaction.hpp"
 #include "platform/opener/opener.hpp"

@@ -1,3 +1,3 @@
 #include "src/lib/start_up.hpp"
 
-int main() { velmor::run(); }
+int main(int argc, char** argv) { velmor::run(argc, argv); }

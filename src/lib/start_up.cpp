@@ -1,8 +1,11 @@
 #include "src/lib/start_up.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "config/app_context.hpp"
 #include "platform/components/deep_link/deep_link_component.hpp"
@@ -45,7 +48,9 @@ std::shared_ptr<const AppContext> build_context_on_thread() {
 
 }  // namespace
 
-void run() {
+void run(int argc, char** argv) {
+  // The application's arguments leave out the program.
+  std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   std::shared_ptr<const AppContext> context = build_context_on_thread();
   bool with_updater = updater_enabled(context->config.plugins);
 
@@ -62,7 +67,7 @@ void run() {
   set_setup_hook(builder,
                  [hook](const ApplicationHandle& app) { return setup_windows(hook, app); });
 
-  auto shell = build_shell(std::move(builder), std::move(context));
+  auto shell = build_shell(std::move(builder), std::move(context), std::move(arguments));
   if (!shell) fail("error while building the application: " + shell.error().message());
   run_shell(std::move(*shell));
 }

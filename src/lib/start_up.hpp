@@ -5,8 +5,9 @@
 
 namespace velmor {
 
-// Never returns. Exit code 101 when the context thread cannot be created,
-// when building the context fails and when building the shell fails.
-[[noreturn]] void run();
+// Runs the program with main's arguments. Never returns. Exit code 101 when
+// the context thread cannot be created, when building the context fails and
+// when building the shell fails.
+[[noreturn]] void run(int argc, char** argv);
 
 }  // namespace velmor

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/components/store/store_folder.hpp"
 
 namespace velmor {
@@ -50,35 +52,14 @@ TEST(StorePath, RefusesPathsThatLeaveTheFolder) {
   }
 }
 
-TEST(StoreDataFolder, FollowsTheXdgDataFolder) {
-  struct Case {
-    const char* data_home;
-    const char* home;
-    std::optional<std::string> folder;
-  };
-  const Case cases[] = {
-      {"/data", "/home/u", "/data/ai.velmor.chat/stores"},
-      {nullptr, "/home/u", "/home/u/.local/share/ai.velmor.chat/stores"},
-      {"", "/home/u", "/home/u/.local/share/ai.velmor.chat/stores"},
-      {"relative/data", "/home/u", "/home/u/.local/share/ai.velmor.chat/stores"},
-      {nullptr, nullptr, std::nullopt},
-      {nullptr, "relative", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    auto lookup = [&](const char* name) -> const char* {
-      return std::string_view(name) == "XDG_DATA_HOME" ? c.data_home
-             : std::string_view(name) == "HOME"        ? c.home
-                                                       : nullptr;
-    };
-    auto folder = store_data_folder("ai.velmor.chat", lookup);
-    if (c.folder) {
-      ASSERT_TRUE(folder) << folder.error().message();
-      EXPECT_EQ(folder->string(), *c.folder);
-    } else {
-      EXPECT_FALSE(folder);
-    }
+TEST(StoreDataFolder, IsTheApplicationsFolderInTheUserDataFolder) {
+  ASSERT_EQ(::setenv("XDG_DATA_HOME", "/data", 1), 0);
+  auto folder = store_data_folder("ai.velmor.chat");
+  ASSERT_TRUE(folder) << folder.error().message();
+  EXPECT_EQ(folder->string(), "/data/ai.velmor.chat/stores");
+  for (std::string_view identifier : {"", ".", "..", "../x", "a/b"}) {
+    EXPECT_FALSE(store_data_folder(identifier)) << identifier;
   }
-  EXPECT_FALSE(store_data_folder("../x", [](const char*) { return "/home/u"; }));
 }
 
 }  // namespace

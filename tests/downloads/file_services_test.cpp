@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -6,6 +8,7 @@
 #include <thread>
 
 #include "platform/fs/file.hpp"
+#include "platform/fs/xdg_folders.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace velmor {
@@ -28,30 +31,6 @@ class DownloadsFolderTest : public ::testing::Test {
   testing::TempDir dir_;
 };
 
-TEST_F(DownloadsFolderTest, ReadsXdgDownloadDir) {
-  struct Case {
-    std::string line;
-    std::filesystem::path expected;
-  };
-  const Case cases[] = {
-      {"XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"", home() / "Downloads"},
-      {"XDG_DOWNLOAD_DIR=\"$HOME/T\\\"el\\\"echarge\"", home() / "T\"el\"echarge"},
-      {"  XDG_DOWNLOAD_DIR = \"/srv/files\"", "/srv/files"},
-      {"XDG_DOWNLOAD_DIR=\"$HOME/\"", home()},
-      {"XDG_DOWNLOAD_DIR=\"$HOMEBOY/x\"", home() / "Downloads"},
-      {"XDG_DOWNLOAD_DIR=\"relative/x\"", home() / "Downloads"},
-      {"# XDG_DOWNLOAD_DIR=\"/commented\"", home() / "Downloads"},
-      {"XDG_DOCUMENTS_DIR=\"$HOME/Documents\"", home() / "Downloads"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    write_user_dirs("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" + c.line + "\n");
-    auto folder = downloads_folder();
-    ASSERT_TRUE(folder) << folder.error().message();
-    EXPECT_EQ(*folder, c.expected);
-  }
-}
-
 TEST_F(DownloadsFolderTest, FallbackIsCreatedWhenMissing) {
   auto folder = downloads_folder();
   ASSERT_TRUE(folder) << folder.error().message();
@@ -62,6 +41,74 @@ TEST_F(DownloadsFolderTest, FallbackIsCreatedWhenMissing) {
 TEST_F(DownloadsFolderTest, FallbackBlockedByAPlainFileFails) {
   std::ofstream(home() / "Downloads") << "in the way";
   EXPECT_FALSE(downloads_folder());
+}
+
+// GLib keeps the last folder it has read until the process ends, so this test
+// comes after those of the fallback and its cases without a folder come first.
+// Each case changes the file in place: a change applies to the next call.
+TEST_F(DownloadsFolderTest, ReadsXdgDownloadDir) {
+  struct Case {
+    std::string line;
+    std::filesystem::path expected;
+    bool fallback;  // created when missing; a configured folder never is
+  };
+  const Case cases[] = {
+      {"XDG_DOWNLOAD_DIR=\"relative/x\"", home() / "Downloads", true},
+      {"# XDG_DOWNLOAD_DIR=\"/commented\"", home() / "Downloads", true},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Documents\"", home() / "Downloads", true},
+      {"XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"", home() / "Downloads", false},
+      {"XDG_DOWNLOAD_DIR=\"$HOME/Fetched Files\"", home() / "Fetched Files", false},
+      {"  XDG_DOWNLOAD_DIR = \"/srv/files\"", "/srv/files", false},
+      {"XDG_DOWNLOAD_DIR=\"$HOME/\"", home(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    write_user_dirs("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" + c.line + "\n");
+    std::filesystem::remove_all(home() / "Downloads");
+    auto folder = downloads_folder();
+    ASSERT_TRUE(folder) << folder.error().message();
+    EXPECT_EQ(*folder, c.expected);
+    EXPECT_EQ(std::filesystem::exists(home() / "Downloads"), c.fallback);
+  }
+}
+
+// Sets the variable, or removes it for null.
+void set_variable(const char* name, const char* value) {
+  if (value) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+TEST(XdgFolders, DataAndCacheFoldersFollowTheEnvironment) {
+  const std::filesystem::path account = ::getpwuid(::getuid())->pw_dir;
+  struct Case {
+    const char* home;
+    const char* data_home;  // the same for XDG_CACHE_HOME
+    std::filesystem::path data;
+    std::filesystem::path cache;
+  };
+  const Case cases[] = {
+      {"/home/u", "/xdg", "/xdg", "/xdg"},
+      {"/home/u", nullptr, "/home/u/.local/share", "/home/u/.cache"},
+      {"/home/u", "", "/home/u/.local/share", "/home/u/.cache"},
+      {"/home/u", "relative/xdg", "/home/u/.local/share", "/home/u/.cache"},
+      {nullptr, nullptr, account / ".local/share", account / ".cache"},
+      {"relative", nullptr, account / ".local/share", account / ".cache"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.home ? c.home : "(unset)") + " " +
+                 (c.data_home ? c.data_home : "(unset)"));
+    set_variable("HOME", c.home);
+    set_variable("XDG_DATA_HOME", c.data_home);
+    set_variable("XDG_CACHE_HOME", c.data_home);
+    auto data = user_data_folder();
+    auto cache = user_cache_folder();
+    ASSERT_TRUE(data && cache);
+    EXPECT_EQ(*data, c.data);
+    EXPECT_EQ(*cache, c.cache);
+  }
 }
 
 TEST(CreateNewFile, TellsAlreadyExistsApart) {

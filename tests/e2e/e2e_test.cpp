@@ -47,9 +47,10 @@ class VelmorE2E : public ::testing::Test {
  protected:
   void SetUp() override { handler_.install(dir_.path()); }
 
-  void start(std::vector<std::string> env = {}) {
+  void start(std::vector<std::string> env = {}, std::vector<std::string> arguments = {}) {
     process_ = std::make_unique<VelmorProcess>(VELMOR_E2E_PROGRAM, dir_.path() / "stderr.txt",
-                                               std::move(env));
+                                               std::move(env), std::vector<std::string>{},
+                                               std::move(arguments));
   }
 
   // Waits until the system handler was given `count` items; then ends the
@@ -438,6 +439,16 @@ report(first ? 'first' : 'second', { cookie: document.cookie, draft: localStorag
   ASSERT_TRUE(second) << process_->stderr_text();
   EXPECT_EQ((*second)["cookie"], "session=signed-in");
   EXPECT_EQ((*second)["draft"], "hello");
+}
+
+TEST_F(VelmorE2E, DeepLinkComesFromTheCommandLine) {
+  chat_.page("/index.html", page(R"(<script>
+outcome('plugin:deep-link|get_current').then((current) => report('current', current));
+</script>)"));
+  start({}, {"--ignored", "velmor://join/abc"});
+  auto current = chat_.result("current", kWait);
+  ASSERT_TRUE(current) << process_->stderr_text();
+  EXPECT_EQ(*current, JsonValue({{"ok", {"velmor://join/abc"}}}));
 }
 
 TEST_F(VelmorE2E, UpdaterEndpointWithoutHttpsStopsStartUp) {

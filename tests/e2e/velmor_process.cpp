@@ -15,8 +15,12 @@ namespace velmor::testing {
 
 VelmorProcess::VelmorProcess(const std::filesystem::path& program,
                              const std::filesystem::path& stderr_file,
-                             std::vector<std::string> extra_env, std::vector<std::string> unset_env)
+                             std::vector<std::string> extra_env, std::vector<std::string> unset_env,
+                             std::vector<std::string> arguments)
     : stderr_file_(stderr_file) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ == 0) {
     // The program ends with the test, whatever ends the test.
@@ -25,7 +29,7 @@ VelmorProcess::VelmorProcess(const std::filesystem::path& program,
     ::dup2(fd, 2);
     for (const auto& name : unset_env) ::unsetenv(name.c_str());
     for (auto& entry : extra_env) ::putenv(entry.data());
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
 }

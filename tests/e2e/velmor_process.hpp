@@ -14,10 +14,11 @@ namespace velmor::testing {
 
 class VelmorProcess {
  public:
-  // Starts `program` with the test process's environment, `extra_env`
-  // ("NAME=value") added and the names in `unset_env` removed.
+  // Starts `program` with `arguments`, the test process's environment,
+  // `extra_env` ("NAME=value") added and the names in `unset_env` removed.
   VelmorProcess(const std::filesystem::path& program, const std::filesystem::path& stderr_file,
-                std::vector<std::string> extra_env = {}, std::vector<std::string> unset_env = {});
+                std::vector<std::string> extra_env = {}, std::vector<std::string> unset_env = {},
+                std::vector<std::string> arguments = {});
   ~VelmorProcess();  // ends the process (SIGTERM, then SIGKILL) when still running
   VelmorProcess(const VelmorProcess&) = delete;
   VelmorProcess& operator=(const VelmorProcess&) = delete;

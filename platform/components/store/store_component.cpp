@@ -132,10 +132,9 @@ class StoreComponent final : public Component {
   Status initialize(const ApplicationHandle& app, const JsonValue*) override {
     const AppContext* context = app.context();
     const std::string& identifier = context ? context->config.identifier : settings_.identifier;
-    Result<std::filesystem::path> folder =
-        settings_.folder.empty()
-            ? store_data_folder(identifier, [](const char* n) { return std::getenv(n); })
-            : Result<std::filesystem::path>(settings_.folder);
+    Result<std::filesystem::path> folder = settings_.folder.empty()
+                                               ? store_data_folder(identifier)
+                                               : Result<std::filesystem::path>(settings_.folder);
     stores_ = std::make_unique<StoreCollection>(std::move(folder));
     app.add_exit_cleanup(finish_automatic_saves);
     return {};

@@ -2,25 +2,19 @@
 
 #include <string>
 
+#include "platform/fs/xdg_folders.hpp"
+
 namespace velmor {
 
-Result<std::filesystem::path> store_data_folder(
-    std::string_view identifier, const std::function<const char*(const char*)>& lookup) {
+Result<std::filesystem::path> store_data_folder(std::string_view identifier) {
   if (identifier.empty() || identifier.find('/') != std::string_view::npos || identifier == "." ||
       identifier == "..") {
     return ErrorValue("the application identifier \"" + std::string(identifier) +
                       "\" is not a folder name");
   }
-  const char* data_home = lookup("XDG_DATA_HOME");
-  if (data_home != nullptr && data_home[0] == '/') {
-    return std::filesystem::path(data_home) / identifier / "stores";
-  }
-  const char* home = lookup("HOME");
-  if (home == nullptr || home[0] != '/') {
-    return ErrorValue(
-        "cannot find the user's data folder: neither XDG_DATA_HOME nor HOME is an absolute path");
-  }
-  return std::filesystem::path(home) / ".local" / "share" / identifier / "stores";
+  auto data = user_data_folder();
+  if (!data) return ErrorValue("cannot find the user's data folder: " + data.error().message());
+  return *data / identifier / "stores";
 }
 
 }  // namespace velmor
