@@ -79,7 +79,7 @@ void ApplicationHandle::cleanup_before_exit() const {
   std::vector<std::function<void()>> cleanups;
   {
     std::lock_guard lock(shared_->mutex);
-    cleanups.swap(shared_->exit_cleanups);
+    cleanups = shared_->exit_cleanups;
   }
   for (auto& cleanup : cleanups) cleanup();
 }

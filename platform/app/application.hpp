@@ -47,9 +47,11 @@ class ApplicationHandle {
   }
 
   // Work that must run before the process ends without unwinding (an
-  // installer taking over, a restart), such as flushing pending saves.
+  // installer taking over, a restart), such as flushing pending saves. The
+  // end may not come (an installer that does not start): a clean-up leaves
+  // its component working, and runs again before the next attempt.
   void add_exit_cleanup(std::function<void()> cleanup) const;
-  // Runs the registered clean-ups in registration order, each at most once.
+  // Runs the registered clean-ups in registration order.
   void cleanup_before_exit() const;
 
   // Runs the clean-ups, then restarts the program.

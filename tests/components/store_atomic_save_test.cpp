@@ -64,6 +64,13 @@ TEST(StoreAtomicSave, KilledSaverLeavesACompleteFile) {
     ASSERT_NE(round, nullptr);
     ASSERT_TRUE(round->is_number_unsigned());
     EXPECT_EQ(data["content"], contents[round->get<unsigned>() % 2]);
+
+    // Each start removes what the savers killed before left behind.
+    int temporary_files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      if (entry.path().filename().string().starts_with(".store-")) ++temporary_files;
+    }
+    EXPECT_LE(temporary_files, 1) << "attempt " << attempt;
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -158,6 +160,50 @@ TEST_F(StoreComponentTest, DefaultsAndReset) {
   EXPECT_EQ(ok("length", {{"path", "d.json"}}), 2);
 }
 
+TEST_F(StoreComponentTest, ReadingNewNamesKeepsNoStoreOpen) {
+  for (int i = 0; i < 1000; ++i) {
+    const std::string path = "new-" + std::to_string(i) + ".json";
+    EXPECT_EQ(ok("has", {{"path", path}, {"key", "k"}}), false);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_EQ(ok("get_store", {{"path", "new-" + std::to_string(i) + ".json"}}), nullptr) << i;
+  }
+  const struct {
+    const char* command;
+    JsonValue answer;
+  } reads[] = {{"get", nullptr},
+               {"keys", JsonValue::array()},
+               {"values", JsonValue::array()},
+               {"entries", JsonValue::array()},
+               {"length", 0},
+               {"reload", nullptr}};
+  for (const auto& read : reads) {
+    EXPECT_EQ(ok(read.command, {{"path", "read.json"}, {"key", "k"}}), read.answer) << read.command;
+    EXPECT_EQ(ok("get_store", {{"path", "read.json"}}), nullptr) << read.command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(store_folder()));
+}
+
+TEST_F(StoreComponentTest, LoadedStoresAndStoresWithDataStayOpen) {
+  std::filesystem::create_directories(store_folder());
+  write_text(store_folder() / "on-disk.json", R"({"k": 1})");
+  write_text(store_folder() / "reloaded.json", R"({"k": 2})");
+  const struct {
+    const char* command;
+    const char* path;
+  } cases[] = {{"load", "loaded.json"},
+               {"set", "changed.json"},
+               {"save", "saved.json"},
+               {"has", "on-disk.json"},
+               {"reload", "reloaded.json"}};
+  for (const auto& c : cases) {
+    ok(c.command, {{"path", c.path}, {"key", "k"}, {"value", 3}});
+    EXPECT_EQ(ok("get_store", {{"path", c.path}}), c.path) << c.command;
+  }
+  ok("load", {{"path", "with-defaults.json"}, {"defaults", {{"k", 4}}}});
+  EXPECT_EQ(ok("get", {{"path", "with-defaults.json"}, {"key", "k"}}), 4);
+}
+
 TEST_F(StoreComponentTest, ReloadReadsTheFileAgain) {
   ok("load", {{"path", "r.json"}, {"autoSave", false}});
   ok("set", {{"path", "r.json"}, {"key", "a"}, {"value", 1}});
@@ -213,6 +259,80 @@ TEST_F(StoreComponentTest, PathsOutsideTheFolderAreRefused) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "x.json"));
+}
+
+TEST_F(StoreComponentTest, PathsBeyondTheBoundsMakeNoFolder) {
+  std::string deep;
+  for (int i = 0; i < 65; ++i) deep += "z/";
+  const std::pair<std::string, std::string> cases[] = {
+      {deep + "f.json", "nests folders deeper than 64 levels"},
+      {"z/" + std::string(256, 'n') + "/f.json", "holds a name longer than 255 bytes"},
+      {"z/" + std::string(4096, 'n'), "bytes is longer than the limit of 4096 bytes"},
+  };
+  for (const auto& [path, why] : cases) {
+    for (const char* command : {"load", "set", "save", "has"}) {
+      const std::string message = error(command, {{"path", path}, {"key", "k"}, {"value", 1}});
+      EXPECT_NE(message.find(why), std::string::npos) << command << ": " << message;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(store_folder() / "z"));
+}
+
+// The id of a process that has ended.
+pid_t ended_process_id() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+std::vector<std::string> listing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    names.push_back(entry.path().lexically_relative(folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(StoreComponentTest, StaleTemporaryFilesAreRemovedAtStart) {
+  const TempFolder outside;
+  const std::string ended = std::to_string(ended_process_id());
+  const std::string running = std::to_string(::getpid());
+  const std::filesystem::path deep = store_folder() / "a" / "b" / "c";
+  std::filesystem::create_directories(deep);
+  std::filesystem::create_directories(store_folder() / (".store-" + ended + "-0-9.tmp"));
+  const std::string kept[] = {
+      "settings.json",
+      ".store-" + running + "-0-1.tmp",  // being written by a running process
+      ".store-notes.tmp",
+      ".store-" + ended + "-1.tmp",
+      ".store-" + ended + "-x-1.tmp",
+      ".store-" + ended + "-0-1.tmp.json",
+      "store-" + ended + "-0-1.tmp",
+      ".store-0-0-1.tmp",
+  };
+  for (const std::string& name : kept) write_text(store_folder() / name, "{}");
+  const std::string stale[] = {
+      ".store-" + ended + "-0-123.tmp",
+      "a/.store-" + ended + "-1-5.tmp",
+      "a/b/c/.store-" + ended + "-2-7.tmp",
+  };
+  for (const std::string& name : stale) write_text(store_folder() / name, "partial");
+  write_text(outside.path() / (".store-" + ended + "-3-1.tmp"), "not ours");
+  std::filesystem::create_directory_symlink(outside.path(), store_folder() / "linked");
+  std::filesystem::create_symlink(outside.path() / (".store-" + ended + "-3-1.tmp"),
+                                  store_folder() / (".store-" + ended + "-4-1.tmp"));
+
+  restart();
+
+  std::vector<std::string> expected(std::begin(kept), std::end(kept));
+  for (const char* name : {"a", "a/b", "a/b/c", "linked"}) expected.emplace_back(name);
+  expected.push_back(".store-" + ended + "-0-9.tmp");
+  expected.push_back(".store-" + ended + "-4-1.tmp");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listing(store_folder()), expected);
+  EXPECT_EQ(listing(outside.path()), std::vector<std::string>{".store-" + ended + "-3-1.tmp"});
 }
 
 TEST_F(StoreComponentTest, SymbolicLinksBelowTheFolderAreRefused) {

@@ -1,6 +1,6 @@
 // Automatic saves still pending when the process ends reach the disk. The
 // shell never destroys its components: it ends the process with std::exit,
-// or with _Exit or exec after calling finish_automatic_saves.
+// or with _Exit or exec after calling flush_automatic_saves.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,14 +22,19 @@ JsonValue read_json(const std::filesystem::path& path) {
   return JsonValue::parse(text.str(), nullptr, false);
 }
 
-// An automatic save an hour away, in a collection that is never destroyed.
-void change_and_leak(const std::filesystem::path& folder) {
-  auto* stores = new StoreCollection(folder, std::chrono::hours(1));
-  auto changed = stores->modify("exit.json", [](JsonValue& data, const JsonValue&) {
-    data["saved"] = true;
+void set_saved(StoreCollection& stores, JsonValue value) {
+  auto changed = stores.modify("exit.json", [&](JsonValue& data, const JsonValue&) {
+    data["saved"] = value;
     return JsonValue();
   });
   if (!changed) std::_Exit(3);
+}
+
+// An automatic save an hour away, in a collection that is never destroyed.
+StoreCollection& change_and_leak(const std::filesystem::path& folder) {
+  auto* stores = new StoreCollection(folder, std::chrono::hours(1));
+  set_saved(*stores, true);
+  return *stores;
 }
 
 TEST(StoreExit, PendingAutomaticSavesAreWrittenWhenTheProcessExits) {
@@ -43,19 +48,36 @@ TEST(StoreExit, PendingAutomaticSavesAreWrittenWhenTheProcessExits) {
   EXPECT_EQ(read_json(folder.path() / "exit.json"), JsonValue({{"saved", true}}));
 }
 
-TEST(StoreExit, FinishingBeforeAnAbruptEndWritesThem) {
+TEST(StoreExit, FlushingBeforeAnAbruptEndWritesThem) {
   const testing::TempFolder folder;
   EXPECT_EXIT(
       {
         change_and_leak(folder.path());
-        finish_automatic_saves();
+        flush_automatic_saves();
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(read_json(folder.path() / "exit.json"), JsonValue({{"saved", true}}));
 }
 
-TEST(StoreExit, WithoutFinishingAnAbruptEndLosesThem) {
+// A planned end that does not come (an installer that did not start): the
+// store goes on saving, and the normal exit writes the later change.
+TEST(StoreExit, FlushingLeavesTheStoresSaving) {
+  const testing::TempFolder folder;
+  EXPECT_EXIT(
+      {
+        StoreCollection& stores = change_and_leak(folder.path());
+        flush_automatic_saves();
+        if (read_json(folder.path() / "exit.json") != JsonValue({{"saved", true}})) std::_Exit(4);
+        flush_automatic_saves();
+        set_saved(stores, "later");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_json(folder.path() / "exit.json"), JsonValue({{"saved", "later"}}));
+}
+
+TEST(StoreExit, WithoutFlushingAnAbruptEndLosesThem) {
   const testing::TempFolder folder;
   EXPECT_EXIT(
       {

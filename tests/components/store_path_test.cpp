@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "platform/components/store/store_folder.hpp"
 
@@ -49,6 +51,44 @@ TEST(StorePath, RefusesPathsThatLeaveTheFolder) {
     auto path = parse_store_path(input);
     ASSERT_FALSE(path) << input;
     EXPECT_EQ(path.error().message(), message);
+  }
+}
+
+std::string repeated(std::string_view part, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+TEST(StorePath, BoundsLengthNamesAndDepth) {
+  const std::string name_255(255, 'n');
+  const std::string name_256(256, 'n');
+  const std::string folders_65 = repeated("d/", 65) + "f.json";
+  const struct {
+    std::string input;
+    std::optional<std::string> error;  // none: accepted
+  } cases[] = {
+      {repeated("./", 2045) + "f.json", std::nullopt},
+      {repeated("./", 2045) + "ff.json",
+       "store path of 4097 bytes is longer than the limit of 4096 bytes"},
+      {repeated("z/", 50000) + "f.json",
+       "store path of 100006 bytes is longer than the limit of 4096 bytes"},
+      {name_255, std::nullopt},
+      {"a/" + name_255 + "/b.json", std::nullopt},
+      {name_256, "store path \"" + name_256 + "\" holds a name longer than 255 bytes"},
+      {"a/" + name_256 + "/b.json",
+       "store path \"a/" + name_256 + "/b.json\" holds a name longer than 255 bytes"},
+      {repeated("d/", 64) + "f.json", std::nullopt},
+      {folders_65, "store path \"" + folders_65 + "\" nests folders deeper than 64 levels"},
+  };
+  for (const auto& c : cases) {
+    auto path = parse_store_path(c.input);
+    if (!c.error) {
+      EXPECT_TRUE(path) << c.input.substr(0, 80) << ": " << path.error().message();
+      continue;
+    }
+    ASSERT_FALSE(path) << c.input.substr(0, 80);
+    EXPECT_EQ(path.error().message(), *c.error);
   }
 }
 

@@ -167,14 +167,16 @@ TEST(ApplicationHandle, ClonesShareStatesAndRuntime) {
   EXPECT_TRUE(ran);
 }
 
-TEST(ApplicationHandle, ExitCleanupsRunOnceInOrder) {
+// An end that did not come (an installer that did not start) is followed by
+// another attempt, which needs the clean-ups again.
+TEST(ApplicationHandle, ExitCleanupsRunInOrderAtEveryAttempt) {
   auto app = ApplicationHandle::create({});
   std::vector<int> ran;
   app.add_exit_cleanup([&ran] { ran.push_back(1); });
   app.clone().add_exit_cleanup([&ran] { ran.push_back(2); });
   app.cleanup_before_exit();
   app.cleanup_before_exit();
-  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 1, 2}));
 }
 
 TEST(ApplicationHandle, RestartRunsTheCleanupsFirst) {

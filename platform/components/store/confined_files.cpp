@@ -1,12 +1,17 @@
 #include "platform/components/store/confined_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 
 namespace velmor {
@@ -50,12 +55,60 @@ bool is_link_or_special(int folder, const std::string& name) {
          !S_ISDIR(info.st_mode);
 }
 
-// Short whatever the file's name, so that a name near the length limit can be saved.
+constexpr std::string_view kTemporaryPrefix = ".store-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// Short whatever the file's name, so that a name near the length limit can be
+// saved. Names the writing process, so that one left by a killed process can
+// be told from one being written.
 std::string temporary_name() {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}()};
-  return ".store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-         std::to_string(random() & 0xffffffu) + ".tmp";
+  return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+         std::to_string(counter++) + "-" + std::to_string(random() & 0xffffffu) +
+         std::string(kTemporarySuffix);
+}
+
+// The writer's process id when `name` is a temporary name: ".store-" and
+// three dash-separated decimal numbers, the first the process id, then ".tmp".
+std::optional<pid_t> temporary_file_writer(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return {};
+  name.remove_prefix(kTemporaryPrefix.size());
+  name.remove_suffix(kTemporarySuffix.size());
+  std::uint64_t numbers[3] = {};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t end = i < 2 ? name.find('-') : name.size();
+    if (end == 0 || end == std::string_view::npos || end > 19) return {};
+    for (const char c : name.substr(0, end)) {
+      if (c < '0' || c > '9') return {};
+      numbers[i] = numbers[i] * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    name.remove_prefix(i < 2 ? end + 1 : end);
+  }
+  if (numbers[0] == 0 || numbers[0] > static_cast<std::uint64_t>(INT_MAX)) return {};
+  return static_cast<pid_t>(numbers[0]);
+}
+
+bool process_runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Takes `folder`; `depth` counts the folders above it below the root.
+void remove_stale_temporary_files_in(UniqueFd folder, std::size_t depth) {
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(folder.get()), ::closedir);
+  if (!listing) return;
+  const int fd = folder.release();
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(info.st_mode)) {
+      const std::optional<pid_t> writer = temporary_file_writer(name);
+      if (writer && !process_runs(*writer)) ::unlinkat(fd, entry->d_name, 0);
+    } else if (S_ISDIR(info.st_mode) && depth < kMaxStoreFolderDepth) {
+      UniqueFd next(::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (next.get() >= 0) remove_stale_temporary_files_in(std::move(next), depth + 1);
+    }
+  }
 }
 
 Status write_all(int fd, std::string_view content) {
@@ -154,6 +207,11 @@ Status write_confined_file(int folder, const StorePath& path, std::string_view c
   }
   if (::fsync(folder) != 0) return system_error(path, "cannot flush the folder", errno);
   return {};
+}
+
+void remove_stale_temporary_files(const std::filesystem::path& root) {
+  UniqueFd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) remove_stale_temporary_files_in(std::move(folder), 0);
 }
 
 }  // namespace velmor

@@ -41,4 +41,9 @@ Result<std::optional<std::string>> read_confined_file(int folder, const StorePat
 // Readers and crashes see the old or the new content, never a mix.
 Status write_confined_file(int folder, const StorePath& path, std::string_view content);
 
+// Removes the temporary files of write_confined_file that processes no
+// longer running left in `root` and its folders, as deep as store paths
+// reach. Symbolic links are not followed; nothing else is touched.
+void remove_stale_temporary_files(const std::filesystem::path& root);
+
 }  // namespace velmor

@@ -11,7 +11,7 @@ namespace velmor {
 
 namespace {
 
-// The collections alive in the process, for finish_automatic_saves. Never
+// The collections alive in the process, for flush_automatic_saves. Never
 // destroyed, so that it outlives every exit handler.
 struct LiveCollections {
   std::mutex mutex;
@@ -37,10 +37,10 @@ bool nests_deeper_than(const JsonValue& value, std::size_t levels) {
   return false;
 }
 
-void finish_automatic_saves() {
+void flush_automatic_saves() {
   LiveCollections& live = live_collections();
   std::lock_guard lock(live.mutex);
-  for (StoreCollection* collection : live.members) collection->finish_auto_saves();
+  for (StoreCollection* collection : live.members) collection->flush_auto_saves();
 }
 
 struct StoreCollection::OpenStore {
@@ -57,8 +57,9 @@ struct StoreCollection::OpenStore {
 StoreCollection::StoreCollection(Result<std::filesystem::path> folder,
                                  std::chrono::milliseconds auto_save_delay)
     : folder_(std::move(folder)), auto_save_delay_(auto_save_delay) {
-  static const int exit_handler = std::atexit(finish_automatic_saves);
+  static const int exit_handler = std::atexit(flush_automatic_saves);
   (void)exit_handler;
+  if (folder_) remove_stale_temporary_files(*folder_);
   LiveCollections& live = live_collections();
   std::lock_guard lock(live.mutex);
   live.members.insert(this);
@@ -71,6 +72,18 @@ StoreCollection::~StoreCollection() {
     live.members.erase(this);
   }
   finish_auto_saves();
+}
+
+void StoreCollection::flush_auto_saves() {
+  std::vector<std::shared_ptr<OpenStore>> pending;
+  {
+    std::lock_guard lock(schedule_mutex_);
+    for (const auto& entry : due_) pending.push_back(entry.first);
+    due_.clear();
+    // Its write may have begun with older content; waits for it and writes what followed.
+    if (saving_) pending.push_back(saving_);
+  }
+  for (const auto& store : pending) save_automatically(*store);
 }
 
 void StoreCollection::finish_auto_saves() {
@@ -103,7 +116,7 @@ Result<std::optional<JsonValue>> StoreCollection::read_content(const StorePath& 
 }
 
 Result<std::shared_ptr<StoreCollection::OpenStore>> StoreCollection::open(
-    std::string_view path, const StoreOptions& options) {
+    std::string_view path, const StoreOptions& options, Keep keep) {
   auto parsed = parse_store_path(path);
   if (!parsed) return parsed.error();
   std::lock_guard lock(mutex_);
@@ -117,12 +130,12 @@ Result<std::shared_ptr<StoreCollection::OpenStore>> StoreCollection::open(
   store->generation = content->has_value() ? 0 : 1;  // without a file, not yet on disk
   store->defaults = options.defaults;
   store->auto_save = options.auto_save;
-  stores_.emplace(store->path.text, store);
+  if (keep == Keep::always || content->has_value()) stores_.emplace(store->path.text, store);
   return store;
 }
 
 Result<std::string> StoreCollection::load(std::string_view path, const StoreOptions& options) {
-  auto store = open(path, options);
+  auto store = open(path, options, Keep::always);
   if (!store) return store.error();
   return (*store)->path.text;
 }
@@ -137,7 +150,7 @@ Result<std::optional<std::string>> StoreCollection::find(std::string_view path) 
 
 Result<JsonValue> StoreCollection::inspect(
     std::string_view path, const std::function<JsonValue(const JsonValue& data)>& read) {
-  auto store = open(path, StoreOptions{});
+  auto store = open(path, StoreOptions{}, Keep::when_on_disk);
   if (!store) return store.error();
   std::lock_guard lock(mutex_);
   return read((*store)->data);
@@ -146,7 +159,7 @@ Result<JsonValue> StoreCollection::inspect(
 Result<JsonValue> StoreCollection::modify(
     std::string_view path,
     const std::function<JsonValue(JsonValue& data, const JsonValue& defaults)>& change) {
-  auto store = open(path, StoreOptions{});
+  auto store = open(path, StoreOptions{}, Keep::always);
   if (!store) return store.error();
   JsonValue answer;
   bool auto_save = false;
@@ -161,7 +174,7 @@ Result<JsonValue> StoreCollection::modify(
 }
 
 Status StoreCollection::reload(std::string_view path) {
-  auto store = open(path, StoreOptions{});
+  auto store = open(path, StoreOptions{}, Keep::when_on_disk);
   if (!store) return store.error();
   OpenStore& s = **store;
   std::lock_guard write_lock(s.write_mutex);
@@ -175,7 +188,7 @@ Status StoreCollection::reload(std::string_view path) {
 }
 
 Status StoreCollection::save(std::string_view path) {
-  auto store = open(path, StoreOptions{});
+  auto store = open(path, StoreOptions{}, Keep::always);
   if (!store) return store.error();
   return write(**store, true);
 }
@@ -198,6 +211,12 @@ Status StoreCollection::write(OpenStore& store, bool always) {
   }
   store.written_generation = generation;
   return {};
+}
+
+void StoreCollection::save_automatically(OpenStore& store) {
+  if (auto saved = write(store, false); !saved) {
+    std::fprintf(stderr, "store save failed: %s\n", saved.error().message().c_str());
+  }
 }
 
 void StoreCollection::schedule_save(const std::shared_ptr<OpenStore>& store) {
@@ -227,12 +246,12 @@ void StoreCollection::run_auto_saves() {
       continue;
     }
     std::shared_ptr<OpenStore> store = next->first;
+    saving_ = store;
     due_.erase(next);
     lock.unlock();
-    if (auto saved = write(*store, false); !saved) {
-      std::fprintf(stderr, "store save failed: %s\n", saved.error().message().c_str());
-    }
+    save_automatically(*store);
     lock.lock();
+    saving_.reset();
   }
 }
 

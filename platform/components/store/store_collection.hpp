@@ -36,7 +36,8 @@ struct StoreOptions {
 
 class StoreCollection {
  public:
-  // `folder` is where the stores live, or why there is none (reported by every call).
+  // `folder` is where the stores live, or why there is none (reported by every
+  // call). Temporary files that killed processes left there are removed.
   explicit StoreCollection(
       Result<std::filesystem::path> folder,
       std::chrono::milliseconds auto_save_delay = std::chrono::milliseconds(100));
@@ -49,7 +50,9 @@ class StoreCollection {
   // The normalised path when the store is open, else none.
   Result<std::optional<std::string>> find(std::string_view path);
 
-  // Runs `read` on the store's content (opening it with default options first).
+  // Runs `read` on the store's content. A store that is not open is opened
+  // with default options when its file exists; without a file `read` sees
+  // the default content and nothing is kept.
   Result<JsonValue> inspect(std::string_view path,
                             const std::function<JsonValue(const JsonValue& data)>& read);
   // Runs `change` on the content; `defaults` are the store's defaults. The
@@ -59,19 +62,26 @@ class StoreCollection {
       const std::function<JsonValue(JsonValue& data, const JsonValue& defaults)>& change);
 
   // Replaces the content with the file's (or the defaults without a file).
+  // Like inspect, keeps a store that is not open only when its file exists.
   Status reload(std::string_view path);
   // Writes the content to the file now, atomically.
   Status save(std::string_view path);
 
  private:
   struct OpenStore;
-  Result<std::shared_ptr<OpenStore>> open(std::string_view path, const StoreOptions& options);
+  enum class Keep { always, when_on_disk };
+  // The open store, or one read from its file (the defaults without one);
+  // kept open unless `keep` is when_on_disk and there is no file.
+  Result<std::shared_ptr<OpenStore>> open(std::string_view path, const StoreOptions& options,
+                                          Keep keep);
   Result<std::optional<JsonValue>> read_content(const StorePath& path);  // none: no file
   Status write(OpenStore& store, bool always);  // else only when changed since the last write
+  void save_automatically(OpenStore& store);    // writes when changed, reporting a failure
   void schedule_save(const std::shared_ptr<OpenStore>& store);
   void run_auto_saves();
+  void flush_auto_saves();   // writes what is pending now; the saver goes on
   void finish_auto_saves();  // writes what is pending and stops the saver
-  friend void finish_automatic_saves();
+  friend void flush_automatic_saves();
 
   const Result<std::filesystem::path> folder_;
   const std::chrono::milliseconds auto_save_delay_;
@@ -82,14 +92,16 @@ class StoreCollection {
   std::mutex schedule_mutex_;
   std::condition_variable schedule_changed_;
   std::map<std::shared_ptr<OpenStore>, std::chrono::steady_clock::time_point> due_;
+  std::shared_ptr<OpenStore> saving_;  // taken from due_ by the saver, being written
   bool stopping_ = false;
   std::thread saver_;  // started with the first automatic save
 };
 
-// Writes the pending automatic saves of every store collection now; later
-// changes are no longer saved automatically. Runs by itself when the process
-// exits through std::exit or by returning from main; call it before ending
-// the process any other way (_Exit, exec).
-void finish_automatic_saves();
+// Writes the pending automatic saves of every store collection now. The
+// collections go on saving later changes, so the process may go on after a
+// planned end that did not happen. Runs by itself when the process exits
+// through std::exit or by returning from main; call it before ending the
+// process any other way (_Exit, exec).
+void flush_automatic_saves();
 
 }  // namespace velmor

@@ -136,7 +136,7 @@ class StoreComponent final : public Component {
                                                ? store_data_folder(identifier)
                                                : Result<std::filesystem::path>(settings_.folder);
     stores_ = std::make_unique<StoreCollection>(std::move(folder));
-    app.add_exit_cleanup(finish_automatic_saves);
+    app.add_exit_cleanup(flush_automatic_saves);
     return {};
   }
 

@@ -23,10 +23,14 @@
 //   save      {path}              -> null; written now
 //
 // Every command but get_store opens the store with default options when it
-// is not open. Keys are listed in code-point order. `path` is relative
-// ("settings.json", "team/state.json"); absolute paths, ".." components and
-// symbolic links below the folder are refused. Files are replaced atomically.
-// A value may nest arrays and objects 127 levels deep (the content object 128).
+// is not open; the reading commands and reload keep it open only when its
+// file exists. Keys are listed in code-point order. `path` is relative
+// ("settings.json", "team/state.json"); absolute paths, ".." components,
+// symbolic links below the folder, and paths over 4096 bytes, with a name
+// over 255 bytes or more than 64 folders deep are refused. Files are
+// replaced atomically; temporary files left by killed processes are removed
+// at start. A value may nest arrays and objects 127 levels deep (the content
+// object 128).
 
 #include <filesystem>
 #include <memory>

@@ -14,6 +14,12 @@ Result<StorePath> parse_store_path(std::string_view path) {
                       ErrorKind::permission_denied);
   };
   if (path.empty()) return ErrorValue("store path is empty");
+  // Not quoted: the text may be huge.
+  if (path.size() > kMaxStorePathBytes) {
+    return ErrorValue("store path of " + std::to_string(path.size()) +
+                      " bytes is longer than the limit of " + std::to_string(kMaxStorePathBytes) +
+                      " bytes");
+  }
   if (path.front() == '/') return refuse("is absolute; give a path inside the store folder");
   if (path.find('\0') != std::string_view::npos) return refuse("holds a NUL character");
 
@@ -23,10 +29,18 @@ Result<StorePath> parse_store_path(std::string_view path) {
     const std::size_t end = std::min(path.find('/', start), path.size());
     const std::string_view part = path.substr(start, end - start);
     if (part == "..") return refuse("leaves the store folder");
+    if (part.size() > kMaxStoreNameBytes) {
+      return ErrorValue("store path " + quoted_store_text(path) + " holds a name longer than " +
+                        std::to_string(kMaxStoreNameBytes) + " bytes");
+    }
     if (!part.empty() && part != ".") components.emplace_back(part);
     start = end + 1;
   }
   if (components.empty()) return refuse("names no file");
+  if (components.size() - 1 > kMaxStoreFolderDepth) {
+    return ErrorValue("store path " + quoted_store_text(path) + " nests folders deeper than " +
+                      std::to_string(kMaxStoreFolderDepth) + " levels");
+  }
 
   StorePath result;
   for (const std::string& part : components) {

@@ -2,6 +2,7 @@
 
 // A store's path as a page names it, confined to the store folder.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,12 @@
 
 namespace velmor {
 
+// Bounds of a store path, checked before the disk is touched: the text as
+// given, each file or folder name, and the folders above the file.
+inline constexpr std::size_t kMaxStorePathBytes = 4096;
+inline constexpr std::size_t kMaxStoreNameBytes = 255;
+inline constexpr std::size_t kMaxStoreFolderDepth = 64;
+
 struct StorePath {
   std::vector<std::string> directories;  // below the store folder, outermost first
   std::string file_name;
@@ -17,7 +24,7 @@ struct StorePath {
 };
 
 // Splits `path` at "/", dropping empty and "." components. Refused: empty,
-// absolute, NUL bytes, any ".." component.
+// absolute, NUL bytes, any ".." component, and paths beyond the bounds above.
 Result<StorePath> parse_store_path(std::string_view path);
 
 // A JSON-quoted form of a text for error messages.
