@@ -56,8 +56,13 @@ Task<DownloadResult> download(const ParsedUrl& url, DownloadSettings settings) {
   if (!created) co_return created.error();
 
   Status saved = co_await save_body(*response, *created);
-  created->file.close();
+  Status closed = created->file.close();
   if (!saved) co_return saved.error();
+  // The file system may report only now that data could not be stored.
+  if (!closed) {
+    (void)remove_file(created->path);
+    co_return closed.error();
+  }
   co_return std::move(created->path);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/components/store/confined_files.hpp"
+#include "platform/core/printable_line.hpp"
 
 namespace velmor {
 
@@ -230,7 +231,8 @@ void StoreCollection::run_auto_saves() {
     due_.erase(next);
     lock.unlock();
     if (auto saved = write(*store, false); !saved) {
-      std::fprintf(stderr, "store save failed: %s\n", saved.error().message().c_str());
+      std::fprintf(stderr, "store save failed: %s\n",
+                   printable_line(saved.error().message()).c_str());
     }
     lock.lock();
   }
