@@ -1,5 +1,6 @@
 #include "src/lib/start_up.hpp"
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -46,6 +47,8 @@ std::shared_ptr<const AppContext> build_context_on_thread() {
 }  // namespace
 
 void run() {
+  // Past a file-size limit a write then fails with EFBIG instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::shared_ptr<const AppContext> context = build_context_on_thread();
   bool with_updater = updater_enabled(context->config.plugins);
 
