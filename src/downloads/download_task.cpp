@@ -92,7 +92,7 @@ Task<void> run_download_task(DownloadRequest request, DownloadSettings settings)
   }
   // A signed link's query must never reach standard error.
   print_error_line("in-app download failed, opening in the browser instead: " +
-                   redact_url_query(result.error().message(), url_text(request.target_url)));
+                   redact_url_secrets(result.error().message(), url_text(request.target_url)));
   (void)opener->open_with_system_handler(url_text(request.target_url));
 }
 
