@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/printable_line.hpp"
+
 namespace velmor {
 
 namespace {
@@ -34,17 +36,24 @@ ErrorValue errno_error(std::string_view what, const std::filesystem::path& path,
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    close();
+    (void)close();
     fd_ = std::exchange(other.fd_, -1);
   }
   return *this;
 }
 
-File::~File() { close(); }
+File::~File() { (void)close(); }
 
-void File::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+Status File::close() {
+  if (fd_ < 0) return {};
+  int result = ::close(std::exchange(fd_, -1));
+  // After EINTR the descriptor is released all the same.
+  if (result != 0 && errno != EINTR) {
+    int error = errno;
+    return ErrorValue(std::string("cannot close the file: ") + std::strerror(error),
+                      kind_of_errno(error));
+  }
+  return {};
 }
 
 Result<File> create_new_file(const std::filesystem::path& path) {
@@ -80,9 +89,7 @@ std::filesystem::path join_path(const std::filesystem::path& folder, std::string
 }
 
 void print_error_line(std::string_view text) {
-  std::string line;
-  line.reserve(text.size() + 1);
-  line.append(text);
+  std::string line = printable_line(text);
   line.push_back('\n');
   std::string_view rest = line;
   while (!rest.empty()) {

@@ -23,7 +23,9 @@ class File {
 
   int fd() const { return fd_; }
   bool is_open() const { return fd_ >= 0; }
-  void close();
+  // Releases the descriptor; an error the file system reports on closing
+  // (data that could not be written) fails.
+  Status close();
 
  private:
   int fd_ = -1;
@@ -41,7 +43,8 @@ Status remove_file(const std::filesystem::path& path);
 
 std::filesystem::path join_path(const std::filesystem::path& folder, std::string_view name);
 
-// Writes `text` and a line end to standard error in one write.
+// Writes `text` as a printable line (printable_line) and a line end to
+// standard error in one write.
 void print_error_line(std::string_view text);
 
 }  // namespace velmor

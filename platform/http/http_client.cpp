@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/http/connection_activity.hpp"
 #include "platform/http/http_transfer.hpp"
 
 namespace velmor {
@@ -153,10 +154,17 @@ Result<std::shared_ptr<HttpTransfer>> make_transfer(const HttpClientSettings& se
   }
   if (!settings.user_agent.empty())
     curl().easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent.c_str());
+  // A body the server encoded unasked arrives decoded; the request asks for no
+  // encoding, as curl's own Accept-Encoding header is removed.
+  curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  bool asks_for_encoding = false;
   for (const auto& [name, value] : settings.headers) {
     transfer->header_list() =
         curl().slist_append(transfer->header_list(), (name + ": " + value).c_str());
+    asks_for_encoding |= name.size() == 15 && strncasecmp(name.c_str(), "accept-encoding", 15) == 0;
   }
+  if (!asks_for_encoding)
+    transfer->header_list() = curl().slist_append(transfer->header_list(), "Accept-Encoding:");
   if (transfer->header_list())
     curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list());
   if (auto bundle = combined_ca_bundle(easy)) {
@@ -170,6 +178,7 @@ Result<std::shared_ptr<HttpTransfer>> make_transfer(const HttpClientSettings& se
   curl().easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
   curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_request_start);
   curl().easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
+  track_connection_sockets(easy);
   return transfer;
 }
 

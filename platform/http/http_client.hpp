@@ -3,6 +3,8 @@
 // HTTP client on libcurl: time-outs, status check, response headers and the
 // body as a stream of chunks. System proxy settings and trusted certificates;
 // SSL_CERT_FILE adds its certificates. Redirects: at most 10, http/https only.
+// Bodies arrive decoded for the content encodings curl knows, though no
+// request asks for one.
 
 #include <chrono>
 #include <memory>
@@ -36,7 +38,7 @@ class HttpResponse {
   std::string_view reason() const;  // reason phrase, e.g. "Not Found"
   // A header's value by case-insensitive name; the first occurrence.
   std::optional<std::string_view> header(std::string_view name) const;
-  // The final address after redirects, without its query and fragment.
+  // The final address after redirects, without user information, query and fragment.
   std::string_view url() const;
 
   struct Impl;

@@ -88,11 +88,9 @@ class Engine {
     std::chrono::milliseconds wait(1000);
     std::vector<std::shared_ptr<HttpTransfer>> expired;
     for (auto& [easy, transfer] : active_) {
-      auto deadline = transfer->read_deadline();
-      if (!deadline) continue;
-      if (*deadline <= now) {
+      if (transfer->read_timed_out(now)) {
         expired.push_back(transfer);
-      } else {
+      } else if (auto deadline = transfer->read_deadline()) {
         wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*deadline - now));
       }
     }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/http/connection_activity.hpp"
 #include "platform/http/url_redaction.hpp"
 
 namespace velmor {
@@ -18,6 +19,44 @@ std::string_view trim_http_space(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
+}
+
+// The reason phrase of a status line: what follows the version and the code.
+std::string_view reason_phrase(std::string_view line) {
+  std::string_view rest = line.substr(std::min(line.find_first_of(" \t"), line.size()));
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  while (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest.front())))
+    rest.remove_prefix(1);
+  return trim_http_space(rest);
+}
+
+// Every Content-Length value of the head, lists included, must be the same
+// decimal number: otherwise the body's length is unknown.
+bool has_conflicting_lengths(const HttpHead& head) {
+  std::optional<std::string_view> length;
+  for (const auto& [name, value] : head.headers) {
+    if (name.size() != 14 || strncasecmp(name.c_str(), "content-length", 14) != 0) continue;
+    std::string_view rest = value;
+    for (;;) {
+      std::size_t comma = rest.find(',');
+      std::string_view item = trim_http_space(rest.substr(0, comma));
+      if (item.empty() || item.find_first_not_of("0123456789") != std::string_view::npos)
+        return true;
+      item.remove_prefix(std::min(item.find_first_not_of('0'), item.size() - 1));
+      if (length && *length != item) return true;
+      length = item;
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  return false;
+}
+
+// What makes a final response head unusable; nullopt when nothing does.
+std::optional<std::string> head_problem(const HttpHead& head) {
+  if (head.status < 100) return "the response has no valid status line";
+  if (has_conflicting_lengths(head)) return "the response has conflicting Content-Length headers";
+  return std::nullopt;
 }
 
 // Curl follows every 3xx response that names a target, whatever its code.
@@ -46,23 +85,33 @@ HttpTransfer::~HttpTransfer() {
   curl().slist_free_all(header_list_);
 }
 
+int HttpTransfer::response_code() const {
+  long status = 0;
+  curl().easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+  return static_cast<int>(status);
+}
+
 void HttpTransfer::arm_read_deadline() {
   if (read_timeout_) read_deadline_ = std::chrono::steady_clock::now() + *read_timeout_;
 }
 
 std::string HttpTransfer::redacted(std::string text) const {
-  return redact_url_query(redact_url_query(std::move(text), url_), effective_url(easy_));
+  return redact_url_secrets(redact_url_secrets(std::move(text), url_), effective_url(easy_));
 }
 
-ErrorValue HttpTransfer::failure(CURLcode code, bool reading_body) const {
-  std::string detail = error_buffer_[0] ? error_buffer_ : curl().easy_strerror(code);
+ErrorValue HttpTransfer::failure(std::string detail, bool reading_body, ErrorKind kind) const {
   std::string current = effective_url(easy_);
-  std::string address = url_without_query(current.empty() ? url_ : current);
+  std::string address = url_without_secrets(current.empty() ? url_ : current);
   std::string text = (reading_body ? "error reading the response body for url ("
                                    : "error sending request for url (") +
                      address + "): " + detail;
-  return ErrorValue(redacted(std::move(text)),
-                    code == CURLE_OPERATION_TIMEDOUT ? ErrorKind::timed_out : ErrorKind::other);
+  return ErrorValue(redacted(std::move(text)), kind);
+}
+
+ErrorValue HttpTransfer::failure(CURLcode code, bool reading_body) const {
+  if (rejection_) return failure(*rejection_, reading_body, ErrorKind::other);
+  return failure(error_buffer_[0] ? error_buffer_ : curl().easy_strerror(code), reading_body,
+                 code == CURLE_OPERATION_TIMEDOUT ? ErrorKind::timed_out : ErrorKind::other);
 }
 
 void HttpTransfer::wait_head(Completion<Result<HttpHead>> waiter) {
@@ -109,24 +158,14 @@ size_t HttpTransfer::on_header(const char* data, size_t size) {
   std::string_view line(data, size);
   if (line.starts_with("HTTP/")) {
     head_ = HttpHead{};
-    std::string_view rest =
-        line.substr(line.find(' ') == std::string_view::npos ? line.size() : line.find(' ') + 1);
-    int status = 0;
-    std::size_t digits = 0;
-    while (digits < rest.size() && digits < 3 &&
-           std::isdigit(static_cast<unsigned char>(rest[digits]))) {
-      status = status * 10 + (rest[digits] - '0');
-      ++digits;
-    }
-    head_.status = status;
-    head_.reason = std::string(trim_http_space(rest.substr(digits)));
+    head_.reason = std::string(reason_phrase(line));
     return size;
   }
   if (trim_http_space(line).empty()) {
-    if (head_.status < 200 || is_followed_redirect(head_)) return size;
+    head_.status = response_code();  // as curl read the status line
+    if ((head_.status >= 100 && head_.status < 200) || is_followed_redirect(head_)) return size;
     std::unique_lock lock(mutex_);
-    deliver_head(lock);
-    return size;
+    return deliver_head(lock) ? size : 0;
   }
   if ((line.front() == ' ' || line.front() == '\t') && !head_.headers.empty()) {
     head_.headers.back().second += ' ';
@@ -141,20 +180,22 @@ size_t HttpTransfer::on_header(const char* data, size_t size) {
   return size;
 }
 
-void HttpTransfer::deliver_head(std::unique_lock<std::mutex>& lock) {
-  if (head_delivered_) return;
+bool HttpTransfer::deliver_head(std::unique_lock<std::mutex>& lock) {
+  if (head_delivered_) return true;
+  if ((rejection_ = head_problem(head_))) return false;
   head_delivered_ = true;
-  head_.url = url_without_query(effective_url(easy_));
+  head_.url = url_without_secrets(effective_url(easy_));
   auto waiter = std::move(head_waiter_);
   lock.unlock();
   if (waiter) waiter.complete(head_);
   lock.lock();
+  return true;
 }
 
 size_t HttpTransfer::on_body(const char* data, size_t size) {
   std::unique_lock lock(mutex_);
   // Curl passes on no body of a redirect it follows: this is the final response.
-  deliver_head(lock);
+  if (!deliver_head(lock)) return 0;
   if (pending_.size() >= max_pending) {
     paused_ = true;
     read_deadline_.reset();
@@ -184,13 +225,24 @@ void HttpTransfer::on_done(CURLcode code) {
   finish(std::move(error), lock);
 }
 
+bool HttpTransfer::read_timed_out(std::chrono::steady_clock::time_point now) {
+  if (!read_deadline_ || *read_deadline_ > now) return false;
+  // Bytes may have arrived that curl keeps until they complete a line or a record.
+  if (auto idle = time_since_last_data(easy_)) {
+    auto deadline = now - *idle + *read_timeout_;
+    if (deadline > now) {
+      read_deadline_ = deadline;
+      return false;
+    }
+  }
+  return true;
+}
+
 void HttpTransfer::on_read_timeout() {
   std::unique_lock lock(mutex_);
-  std::string text = (head_delivered_ ? "error reading the response body for url ("
-                                      : "error sending request for url (") +
-                     url_without_query(effective_url(easy_)) + "): no data received for " +
-                     std::to_string(read_timeout_ ? read_timeout_->count() : 0) + " ms";
-  finish(ErrorValue(redacted(std::move(text)), ErrorKind::timed_out), lock);
+  std::string detail =
+      "no data received for " + std::to_string(read_timeout_ ? read_timeout_->count() : 0) + " ms";
+  finish(failure(std::move(detail), head_delivered_, ErrorKind::timed_out), lock);
 }
 
 void HttpTransfer::finish(std::optional<ErrorValue> error, std::unique_lock<std::mutex>& lock) {
@@ -203,10 +255,9 @@ void HttpTransfer::finish(std::optional<ErrorValue> error, std::unique_lock<std:
   if (!head_delivered_) {
     head_delivered_ = true;
     if (!error_) {
-      long status = 0;
-      curl().easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-      head_.status = static_cast<int>(status);
-      head_.url = url_without_query(effective_url(easy_));
+      head_.status = response_code();
+      head_.url = url_without_secrets(effective_url(easy_));
+      if (auto problem = head_problem(head_)) error_ = failure(*problem, false, ErrorKind::other);
     }
     head_waiter = std::move(head_waiter_);
     head.emplace(error_ ? Result<HttpHead>(*error_) : Result<HttpHead>(head_));

@@ -56,11 +56,17 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   std::optional<std::chrono::steady_clock::time_point> read_deadline() const {
     return read_deadline_;
   }
+  // Whether the read time-out ran out at `now`: no byte arrived for that long.
+  // Moves the deadline when the connection received bytes that no callback saw.
+  bool read_timed_out(std::chrono::steady_clock::time_point now);
 
  private:
+  ErrorValue failure(std::string detail, bool reading_body, ErrorKind kind) const;
   ErrorValue failure(CURLcode code, bool reading_body) const;
-  // Hands the head to its waiter once; called with the lock held.
-  void deliver_head(std::unique_lock<std::mutex>& lock);
+  int response_code() const;
+  // Hands the final head to its waiter once; called with the lock held. False
+  // when the head is unusable: the callback then ends the transfer.
+  bool deliver_head(std::unique_lock<std::mutex>& lock);
   void finish(std::optional<ErrorValue> error, std::unique_lock<std::mutex>& lock);
   void arm_read_deadline();
   std::string redacted(std::string text) const;
@@ -74,6 +80,7 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   // Engine thread only.
   HttpHead head_;
   std::optional<std::chrono::steady_clock::time_point> read_deadline_;
+  std::optional<std::string> rejection_;  // why an unusable head ended the transfer
 
   std::mutex mutex_;
   bool head_delivered_ = false;

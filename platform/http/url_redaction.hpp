@@ -1,17 +1,18 @@
 #pragma once
 
-// Addresses in error texts: a signed link carries its signature in the query,
-// so texts show addresses without query and fragment.
+// Addresses in error texts: a signed link carries its signature in the query
+// and a link may carry a user name and password, so texts show addresses
+// without user information, query and fragment.
 
 #include <string>
 #include <string_view>
 
 namespace velmor {
 
-// `url` without its query and fragment.
-std::string url_without_query(std::string_view url);
+// `url` without its user information, query and fragment.
+std::string url_without_secrets(std::string_view url);
 
-// `text` without any occurrence of `url`'s "?query" and "#fragment".
-std::string redact_url_query(std::string text, std::string_view url);
+// `text` without any occurrence of `url`'s "user:password@", "?query" and "#fragment".
+std::string redact_url_secrets(std::string text, std::string_view url);
 
 }  // namespace velmor

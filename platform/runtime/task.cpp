@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/printable_line.hpp"
 #include "platform/runtime/completion.hpp"
 
 namespace velmor {
@@ -94,7 +95,7 @@ void spawn_task(TaskRuntime& runtime, Task<void> task) {
       try {
         std::rethrow_exception(error);
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "task ended by an exception: %s\n", e.what());
+        std::fprintf(stderr, "task ended by an exception: %s\n", printable_line(e.what()).c_str());
       } catch (...) {
         std::fputs("task ended by an exception\n", stderr);
       }

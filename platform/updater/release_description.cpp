@@ -1,6 +1,7 @@
 #include "platform/updater/release_description.hpp"
 
 #include "platform/core/ascii.hpp"
+#include "platform/http/url_redaction.hpp"
 #include "platform/url/url.hpp"
 
 namespace velmor {
@@ -17,7 +18,8 @@ Result<std::optional<std::string>> optional_string(const JsonValue& object, std:
 
 Result<std::string> absolute_url(const std::string& text) {
   auto url = parse_url(text);
-  if (!url) return url.error();
+  // The message quotes the text: never with a password or a signed query.
+  if (!url) return ErrorValue(redact_url_secrets(url.error().message(), text));
   return std::string(url_text(*url));
 }
 

@@ -57,8 +57,13 @@ Task<DownloadResult> download(const ParsedUrl& url, DownloadSettings settings) {
   if (!created) co_return created.error();
 
   Status saved = co_await save_body(*response, *created);
-  created->file.close();
+  Status closed = created->file.close();
   if (!saved) co_return saved.error();
+  // The file system may report only now that data could not be stored.
+  if (!closed) {
+    (void)remove_file(created->path);
+    co_return closed.error();
+  }
   co_return std::move(created->path);
 }
 
@@ -88,7 +93,7 @@ Task<void> run_download_task(DownloadRequest request, DownloadSettings settings)
   }
   // A signed link's query must never reach standard error.
   print_error_line("in-app download failed, opening in the browser instead: " +
-                   redact_url_query(result.error().message(), url_text(request.target_url)));
+                   redact_url_secrets(result.error().message(), url_text(request.target_url)));
   (void)opener->open_with_system_handler(url_text(request.target_url));
 }
 

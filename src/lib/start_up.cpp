@@ -1,6 +1,7 @@
 #include "src/lib/start_up.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -51,6 +52,8 @@ std::shared_ptr<const AppContext> build_context_on_thread() {
 void run(int argc, char** argv) {
   // The application's arguments leave out the program.
   std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  // Past a file-size limit a write then fails with EFBIG instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::shared_ptr<const AppContext> context = build_context_on_thread();
   bool with_updater = updater_enabled(context->config.plugins);
 

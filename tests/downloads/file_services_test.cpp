@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/core/printable_line.hpp"
 #include "platform/fs/file.hpp"
 #include "platform/fs/xdg_folders.hpp"
 #include "tests/support/test_support.hpp"
@@ -153,6 +154,51 @@ TEST(PrintErrorLine, LinesFromConcurrentThreadsNeverInterleave) {
     EXPECT_EQ(line, std::string(100 + t * 50, line[0]));
   }
   EXPECT_EQ(lines, 8 * 200);
+}
+
+TEST(PrintErrorLine, WritesOneLineOfPrintableText) {
+  struct Case {
+    std::string text;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"plain text: 404 (Not Found)", "plain text: 404 (Not Found)"},
+      {"Bad\x1b[2J", "Bad\\x1b[2J"},
+      {"404 Not\rFound \x1b[31mRED", "404 Not\\x0dFound \\x1b[31mRED"},
+      {"one\ntwo\tthree\x7f", "one\\x0atwo\\x09three\\x7f"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"C1 \xc2\x85 and \xc2\x9b", "C1 \\u{85} and \\u{9b}"},
+      {"separators \xe2\x80\xa8 \xe2\x80\xa9", "separators \\u{2028} \\u{2029}"},
+      {"invalid \xff\xc3 bytes", "invalid \\xff\\xc3 bytes"},
+      {"Gr\xc3\xbc\xc3\x9f"
+       "e \xe2\x80\x93 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
+       "Gr\xc3\xbc\xc3\x9f"
+       "e \xe2\x80\x93 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80"},
+      {R"(quoted "a\"b" C:\path)", R"(quoted "a\"b" C:\path)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printed);
+    EXPECT_EQ(printable_line(c.text), c.printed);
+    testing::StderrCapture capture;
+    print_error_line(c.text);
+    EXPECT_EQ(capture.finish(), c.printed + "\n");
+  }
+}
+
+TEST(File, CloseReportsTheSystemsError) {
+  testing::TempDir dir;
+  auto created = create_new_file(dir.path() / "a.txt");
+  ASSERT_TRUE(created);
+  EXPECT_TRUE(created->close());
+  EXPECT_FALSE(created->is_open());
+  EXPECT_TRUE(created->close());  // nothing left to close
+
+  // A descriptor number beyond the limit of open files is never open.
+  File never_opened(1 << 30);
+  Status closed = never_opened.close();
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error().message(), "cannot close the file: Bad file descriptor");
+  EXPECT_FALSE(never_opened.is_open());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/tcp.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -296,10 +297,10 @@ TEST(UrlRedaction, RemovesTheQueryAndFragmentOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    EXPECT_EQ(redact_url_query(c.text, c.url), c.expected);
+    EXPECT_EQ(redact_url_secrets(c.text, c.url), c.expected);
   }
-  EXPECT_EQ(url_without_query("https://h/p?q=1#f"), "https://h/p");
-  EXPECT_EQ(url_without_query("https://h/p#f?x"), "https://h/p");
+  EXPECT_EQ(url_without_secrets("https://h/p?q=1#f"), "https://h/p");
+  EXPECT_EQ(url_without_secrets("https://h/p#f?x"), "https://h/p");
 }
 
 TEST(HttpClient, TrustsCertificatesOfSslCertFile) {
@@ -436,6 +437,177 @@ TEST(HttpClient, TruncatedBodyIsAnError) {
   EXPECT_TRUE(fetched.error->message().starts_with("error reading the response body for url (" +
                                                    server.url("/cut") + "): "))
       << fetched.error->message();
+}
+
+// Answers every request with `response`, then closes the connection.
+testing::RawTcpServer answering(std::string response) {
+  return testing::RawTcpServer([response = std::move(response)](int socket) {
+    testing::read_request_head(socket);
+    testing::send_all(socket, response);
+    ::close(socket);
+  });
+}
+
+TEST(HttpClient, StatusIsTheOneCurlReadsAndAnUnreadableStatusFails) {
+  struct Case {
+    std::string status_line;
+    int status;  // 0: no response at all
+    std::string error_start;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1  404 Not Found", 404, "HTTP status client error (404 Not Found) for url ("},
+      {"HTTP/1.1 \t500", 500, "HTTP status server error (500 Internal Server Error) for url ("},
+      {"HTTP/1.1 abc", 0, "error sending request for url ("},
+      {"HTTP/1.1 099 Early", 0, "error sending request for url ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status_line);
+    auto server =
+        answering(c.status_line +
+                  "\r\nContent-Length: 22\r\nConnection: close\r\n\r\n<html>not here</html>\n");
+    Fetched fetched = run_blocking(fetch(server.url("/contract.pdf"), {}));
+    EXPECT_EQ(fetched.status, c.status);
+    ASSERT_TRUE(fetched.error);
+    EXPECT_TRUE(fetched.error->message().starts_with(c.error_start)) << fetched.error->message();
+    EXPECT_EQ(fetched.body, "");
+  }
+}
+
+TEST(HttpClient, ConflictingContentLengthsFail) {
+  struct Case {
+    std::string headers;
+    bool conflicting;
+  };
+  const Case cases[] = {
+      {"Content-Length: 20\r\nContent-Length: 5", true},
+      {"Content-Length: 5\r\nContent-Length: 20", true},
+      {"Content-Length: 5, 20", true},
+      {"Content-Length: 5, x", true},
+      {"Content-Length: 5\r\nContent-Length: 5", false},
+      {"Content-Length: 5, 05", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.headers);
+    auto server = answering("HTTP/1.1 200 OK\r\n" + c.headers +
+                            "\r\nConnection: close\r\n\r\n01234567890123456789");
+    Fetched fetched = run_blocking(fetch(server.url("/file?sig=secret"), {}));
+    if (c.conflicting) {
+      ASSERT_TRUE(fetched.error);
+      EXPECT_EQ(fetched.error->message(),
+                "error sending request for url (" + server.url("/file") +
+                    "): the response has conflicting Content-Length headers");
+    } else {
+      EXPECT_FALSE(fetched.error) << fetched.error->message();
+      EXPECT_EQ(fetched.body, "01234");
+    }
+  }
+}
+
+// Sends `response` one byte at a time, each after a pause much shorter than
+// the read time-out of the test below.
+void trickle(int socket, std::string_view response) {
+  int on = 1;
+  ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  for (char byte : response) {
+    std::this_thread::sleep_for(25ms);
+    if (!testing::send_all(socket, std::string_view(&byte, 1))) return;
+  }
+}
+
+TEST(HttpClient, ReadTimeOutRestartsOnEveryByteReceived) {
+  // A line of the head or of the chunk framing takes longer than the time-out,
+  // yet bytes keep coming.
+  const std::string long_line(60, 'a');
+  const std::pair<std::string, std::string> cases[] = {
+      {"slow head", "HTTP/1.1 200 OK\r\nX-Test: " + long_line + "\r\nContent-Length: 2\r\n\r\nok"},
+      {"slow chunk line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;" + long_line +
+                              "\r\nok\r\n0\r\n\r\n"},
+  };
+  for (const auto& [name, response] : cases) {
+    SCOPED_TRACE(name);
+    testing::RawTcpServer server([response](int socket) {
+      testing::read_request_head(socket);
+      trickle(socket, response);
+      ::close(socket);
+    });
+    HttpClientSettings settings;
+    settings.read_timeout = 1s;
+    Fetched fetched = run_blocking(fetch(server.url("/slow"), settings));
+    ASSERT_FALSE(fetched.error) << fetched.error->message();
+    EXPECT_EQ(fetched.body, "ok");
+  }
+}
+
+TEST(HttpClient, EncodedBodyArrivesDecodedThoughTheRequestAsksForNoEncoding) {
+  const std::string body = pattern(3 << 20);
+  std::atomic<int> asked_for_encoding = 0;
+  TestHttpServer server;
+  server.server().Get(
+      R"(/encoded/(.+))", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.has_header("Accept-Encoding")) ++asked_for_encoding;
+        const std::string encoding = request.matches[1];
+        response.set_header("Content-Encoding", encoding);
+        response.set_content(testing::content_encoded(encoding, body), "application/pdf");
+      });
+  server.start();
+  for (const char* encoding : {"gzip", "br"}) {
+    SCOPED_TRACE(encoding);
+    Fetched fetched = run_blocking(fetch(server.url(std::string("/encoded/") + encoding), {}));
+    ASSERT_FALSE(fetched.error) << fetched.error->message();
+    EXPECT_TRUE(fetched.body == body) << fetched.body.size();
+  }
+  EXPECT_EQ(asked_for_encoding, 0);
+}
+
+TEST(UrlRedaction, RemovesUserInformation) {
+  struct Case {
+    std::string text;
+    std::string url;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"403 for https://user:PASSWORD@h/p", "https://user:PASSWORD@h/p?sig=s",
+       "403 for https://h/p"},
+      {"at https://token@h:8443/p?sig=s", "https://token@h:8443/p?sig=s", "at https://h:8443/p"},
+      {"at https://h/p?next=a@b", "https://h/p?next=a@b", "at https://h/p"},
+      {"user: the user", "https://user@h/", "user: the user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(redact_url_secrets(c.text, c.url), c.expected);
+  }
+  EXPECT_EQ(url_without_secrets("https://user:PASSWORD@h/p?q=1#f"), "https://h/p");
+  EXPECT_EQ(url_without_secrets("https://a:b@c@h:1/p@q"), "https://h:1/p@q");
+  EXPECT_EQ(url_without_secrets("https://h/p?x=u:p@h#f"), "https://h/p");
+}
+
+TEST(HttpClient, ErrorsNeverShowTheUserInformationOfAnAddress) {
+  TestHttpServer server;
+  server.server().Get("/forbidden", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 403;
+  });
+  const std::string with_password = "http://user:PASSWORD@127.0.0.1:";
+  server.server().Get("/redirect", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect(with_password + std::to_string(server.port()) + "/forbidden");
+  });
+  server.start();
+  const std::string forbidden_line =
+      "HTTP status client error (403 Forbidden) for url (" + server.url("/forbidden") + ")";
+  const std::string port = std::to_string(server.port());
+  Fetched direct = run_blocking(fetch(with_password + port + "/forbidden?sig=s", {}));
+  ASSERT_TRUE(direct.error);
+  EXPECT_EQ(direct.error->message(), forbidden_line);
+  Fetched redirected = run_blocking(fetch(server.url("/redirect"), {}));
+  ASSERT_TRUE(redirected.error);
+  EXPECT_EQ(redirected.error->message(), forbidden_line);
+
+  const std::string refused_port = std::to_string(testing::closed_port());
+  Fetched refused = run_blocking(fetch(with_password + refused_port + "/file", {}));
+  ASSERT_TRUE(refused.error);
+  EXPECT_TRUE(refused.error->message().starts_with(
+      "error sending request for url (http://127.0.0.1:" + refused_port + "/file): "))
+      << refused.error->message();
+  EXPECT_EQ(refused.error->message().find("PASSWORD"), std::string::npos);
 }
 
 }  // namespace

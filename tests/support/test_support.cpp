@@ -145,6 +145,28 @@ void read_request_head(int socket) {
   }
 }
 
+bool send_all(int socket, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+std::string content_encoded(std::string_view encoding, std::string_view body) {
+  std::unique_ptr<httplib::detail::compressor> compressor;
+  if (encoding == "gzip") compressor = std::make_unique<httplib::detail::gzip_compressor>();
+  if (encoding == "br") compressor = std::make_unique<httplib::detail::brotli_compressor>();
+  if (!compressor) throw std::invalid_argument("no compressor for " + std::string(encoding));
+  std::string encoded;
+  compressor->compress(body.data(), body.size(), true, [&](const char* data, std::size_t size) {
+    encoded.append(data, size);
+    return true;
+  });
+  return encoded;
+}
+
 int closed_port() {
   int port = 0;
   int fd = listen_on_loopback(port);

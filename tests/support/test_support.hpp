@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -104,6 +105,12 @@ class RawTcpServer {
 
 // Reads an HTTP request head from `socket` (up to the blank line).
 void read_request_head(int socket);
+
+// Sends the whole of `data`; false when the peer went away.
+bool send_all(int socket, std::string_view data);
+
+// `body` compressed for the Content-Encoding `encoding` ("gzip" or "br").
+std::string content_encoded(std::string_view encoding, std::string_view body);
 
 int closed_port();
 

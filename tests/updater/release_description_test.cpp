@@ -94,6 +94,14 @@ TEST(ReleaseDescription, PlatformEntryUrlMustBeAbsolute) {
   }
 }
 
+TEST(ReleaseDescription, InvalidUrlIsQuotedWithoutItsSecrets) {
+  auto read = read_release_description(
+      release_with({{"url", "https://user:PASSWORD@example.test:99999/p.zip?sig=s"}}));
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().message(),
+            R"(invalid URL: "https://example.test:99999/p.zip" (port-out-of-range))");
+}
+
 // Unknown members are ignored, and with "platforms" the top-level url and
 // signature are not read at all.
 TEST(ReleaseDescription, IgnoresOtherMembersAndTheTopLevelEntryBesidePlatforms) {

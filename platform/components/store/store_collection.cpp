@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/components/store/confined_files.hpp"
+#include "platform/core/printable_line.hpp"
 
 namespace velmor {
 
@@ -215,7 +216,7 @@ Status StoreCollection::write(OpenStore& store, bool always) {
 
 void StoreCollection::save_automatically(OpenStore& store) {
   if (auto saved = write(store, false); !saved) {
-    std::fprintf(stderr, "store save failed: %s\n", saved.error().message().c_str());
+    std::fprintf(stderr, "store save failed: %s\n", printable_line(saved.error().message()).c_str());
   }
 }
 
