@@ -7,6 +7,7 @@
 
 #include "platform/shell/bridge.hpp"
 #include "platform/shell/bridge_relay.hpp"
+#include "platform/shell/main_frame_guard.hpp"
 #include "platform/shell/shell_state.hpp"
 
 namespace velmor {
@@ -41,32 +42,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  // The main frame's navigations are guarded when the response arrives, the
-  // first point at which WebKitGTK tells the main frame from its subframes.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && hooks.setup.on_navigation) {
-    auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
-      return FALSE;
-    WebKitURIRequest* request = webkit_response_policy_decision_get_request(response_decision);
-    auto url = parse_url(webkit_uri_request_get_uri(request));
-    if (url && !hooks.setup.on_navigation(*url)) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-  }
   return FALSE;
-}
-
-// A guarded address whose host never answers gets no response to guard; it
-// goes to the browser in place of the error page all the same.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
-  WebViewHooks& hooks = *hooks_of(data);
-  if (!hooks.setup.on_navigation || error->domain == WEBKIT_POLICY_ERROR ||
-      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
-    return FALSE;
-  }
-  auto url = parse_url(uri);
-  return url && !hooks.setup.on_navigation(*url);
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
@@ -149,7 +125,10 @@ WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup) {
                                                                 TRUE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), hooks);
   g_signal_connect(view, "create", G_CALLBACK(on_create), hooks);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), hooks);
+  if (hooks->setup.on_navigation) {
+    guard_main_frame(view, std::move(hooks->setup.on_navigation),
+                     std::move(hooks->setup.navigation_filter));
+  }
   return view;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/app/application.hpp"
 #include "platform/core/json.hpp"
+#include "platform/shell/navigation_filter.hpp"
 #include "platform/shell/window.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -18,6 +19,7 @@ struct WebViewSetup {
   bool incognito = false;  // website data kept in memory only
   NewWindowCallback on_new_window;
   NavigationCallback on_navigation;
+  NavigationFilter navigation_filter;  // stops the loads on_navigation refuses
 };
 
 // A new web view (floating reference) owning its hooks.

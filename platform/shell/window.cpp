@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "config/app_context.hpp"
+#include "platform/shell/navigation_filter.hpp"
 #include "platform/shell/shell_state.hpp"
 #include "platform/shell/web_view.hpp"
 
@@ -86,8 +87,8 @@ Result<PendingWindow> pending_window_from_record(const ApplicationHandle& app,
   }
   auto address = window_address(state->context->config, record.url);
   if (!address) return address.error().with_prefix("window \"" + record.label + "\": ");
-  PendingWindow pending{app, record.label, std::make_shared<const WindowRecord>(record), nullptr,
-                        nullptr};
+  PendingWindow pending{app,     record.label, std::make_shared<const WindowRecord>(record),
+                        nullptr, nullptr,      {}};
   return pending;
 }
 
@@ -95,13 +96,21 @@ void set_new_window_handler(PendingWindow& window, NewWindowCallback handler) {
   window.on_new_window = std::move(handler);
 }
 
-void set_navigation_handler(PendingWindow& window, NavigationCallback handler) {
+void set_navigation_handler(PendingWindow& window, NavigationCallback handler, GuardedHosts hosts) {
   window.on_navigation = std::move(handler);
+  window.guarded_hosts = std::move(hosts);
 }
 
 Result<WindowRef> build_window(PendingWindow pending) {
-  auto state = shell_state(pending.app);
   const WindowRecord& record = *pending.record;
+  // First: compiling runs the main loop, and the checks below must hold after it.
+  NavigationFilter filter;
+  if (pending.on_navigation) {
+    auto compiled = compile_navigation_filter(pending.guarded_hosts);
+    if (!compiled) return compiled.error().with_prefix("window \"" + record.label + "\": ");
+    filter = std::move(*compiled);
+  }
+  auto state = shell_state(pending.app);
   if (state->find_window(record.label) != nullptr) {
     return ErrorValue("a window with the label \"" + record.label + "\" already exists");
   }
@@ -112,7 +121,7 @@ Result<WindowRef> build_window(PendingWindow pending) {
   apply_record(GTK_WINDOW(window), record, *state->context);
   WebKitWebView* view = make_web_view(
       pending.app, WebViewSetup{record.label, record.incognito, std::move(pending.on_new_window),
-                                std::move(pending.on_navigation)});
+                                std::move(pending.on_navigation), std::move(filter)});
   apply_web_settings(view, record);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/app/application.hpp"
 #include "platform/core/error.hpp"
@@ -24,8 +25,23 @@ struct NewWindowDetails {
 
 // Called on the main thread for every new-window request of a window's web view.
 using NewWindowCallback = std::function<NewWindowDecision(ParsedUrl url, NewWindowDetails details)>;
-// Called on the main thread before each navigation of the main frame; false cancels it.
+// Called on the main thread with the address at which a main-frame load ended
+// without a page: stopped before its request left (see GuardedHosts) or
+// failed. False keeps it cancelled, without an error page.
 using NavigationCallback = std::function<bool(const ParsedUrl& url)>;
+
+// The hosts whose main-frame loads a navigation handler refuses: `domain` and
+// its subdomains, except those an allowed entry names. Texts are lower case,
+// one trailing dot removed. The shell stops such loads before their request is
+// sent and hands each stopped address to the handler.
+struct GuardedHosts {
+  struct Allowed {
+    bool subdomains_only = false;  // the proper subdomains of `host`, not `host` itself
+    std::string host;
+  };
+  std::string domain;
+  std::vector<Allowed> allowed;
+};
 
 // A window not yet built.
 struct PendingWindow {
@@ -34,6 +50,7 @@ struct PendingWindow {
   std::shared_ptr<const WindowRecord> record;
   NewWindowCallback on_new_window;
   NavigationCallback on_navigation;
+  GuardedHosts guarded_hosts;  // with on_navigation
 };
 
 // A built window; the shell keeps it until it is closed.
@@ -44,7 +61,7 @@ struct WindowRef {
 Result<PendingWindow> pending_window_from_record(const ApplicationHandle& app,
                                                  const WindowRecord& record);
 void set_new_window_handler(PendingWindow& window, NewWindowCallback handler);
-void set_navigation_handler(PendingWindow& window, NavigationCallback handler);
+void set_navigation_handler(PendingWindow& window, NavigationCallback handler, GuardedHosts hosts);
 // Builds the GTK window and its web view on the main thread and shows it.
 Result<WindowRef> build_window(PendingWindow window);
 

@@ -30,9 +30,12 @@ Status setup_windows(const SetupHook& hook, const ApplicationHandle& app) {
       return handle_new_window(handler, std::move(url), std::move(details));
     });
     if (guard) {
+      GuardedHosts hosts = guarded_hosts(*guard);
       set_navigation_handler(
-          *pending, [handler = NavigationHandler{clone_application_handle(app), std::move(*guard)}](
-                        const ParsedUrl& url) { return navigation_guard_allows(handler, url); });
+          *pending,
+          [handler = NavigationHandler{clone_application_handle(app), std::move(*guard)}](
+              const ParsedUrl& url) { return navigation_guard_allows(handler, url); },
+          std::move(hosts));
     }
 
     auto window = build_window(std::move(*pending));

@@ -27,6 +27,13 @@ bool navigation_guard_allows(const NavigationHandler& handler, const ParsedUrl& 
   return false;
 }
 
+GuardedHosts guarded_hosts(const NavigationGuard& guard) {
+  GuardedHosts hosts{guard.guarded_domain, {}};
+  for (const AllowRule& rule : guard.allow_rules)
+    hosts.allowed.push_back({rule.wildcard, rule.host});
+  return hosts;
+}
+
 bool navigation_handler_call_once(NavigationHandler&& handler, const ParsedUrl& url) {
   NavigationHandler owned = std::move(handler);
   return navigation_guard_allows(owned, url);

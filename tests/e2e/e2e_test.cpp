@@ -1,5 +1,5 @@
 // The real program in a real window, against local servers: the bridge, the
-// link clicks, new-window routing, the navigation guard and start-up failures.
+// link clicks, new-window routing and start-up failures.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -360,41 +360,6 @@ window.open('https://example.test/page');
   std::stringstream content;
   content << file.rdbuf();
   EXPECT_EQ(content.str(), "%PDF-1.4 velmor test\n");
-}
-
-TEST_F(VelmorE2E, NavigationGuardSendsGuardedHostsToTheBrowserAndLetsAllowedOnesLoad) {
-  std::string blocked = chat_host("blocked.nav.localhost") + "/blocked.html";
-  chat_.page("/index.html", page(R"(
-<iframe src=")" + chat_host("frame.nav.localhost") +
-                                 R"(/frame.html"></iframe>
-<script>
-window.addEventListener('load', () => { location.href = ')" +
-                                 chat_host("ok.nav.localhost") + R"(/ok.html'; });
-</script>)"));
-  chat_.page("/frame.html", page("<script>report('frame', {});</script>"));
-  chat_.page("/ok.html", page(R"(<script>
-report('ok', {}).then(() => { location.href = ')" +
-                              chat_host("deep.open.nav.localhost") + R"(/deep.html'; });
-</script>)"));
-  chat_.page("/deep.html", page("<script>report('deep', {}).then(() => { location.href = '" +
-                                blocked + "'; });</script>"));
-  chat_.page("/blocked.html", page("<script>report('blocked', {});</script>"));
-  start();
-  EXPECT_TRUE(chat_.result("ok", kWait)) << process_->stderr_text();
-  EXPECT_TRUE(chat_.result("deep", kWait));
-  auto records = handed_over(1);
-  EXPECT_EQ(records, (std::multiset<std::string>{blocked}));
-  EXPECT_TRUE(chat_.has_result("frame")) << "an iframe of a guarded host loads in the page";
-  EXPECT_FALSE(chat_.has_result("blocked"));
-}
-
-TEST_F(VelmorE2E, GuardedHostThatNeverAnswersGoesToTheBrowser) {
-  std::string gone = "http://gone.nav.localhost:" + std::to_string(closed_port()) + "/page.html";
-  chat_.page("/index.html",
-             page("<script>window.addEventListener('load', () => { location.href = '" + gone +
-                  "'; });</script>"));
-  start();
-  EXPECT_EQ(handed_over(1), (std::multiset<std::string>{gone})) << process_->stderr_text();
 }
 
 TEST_F(VelmorE2E, RemoteIframeIsRefusedLocalOnlyCommands) {

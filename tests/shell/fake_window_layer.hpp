@@ -11,6 +11,7 @@ struct FakeWindow {
   std::string label;
   NewWindowCallback on_new_window;
   NavigationCallback on_navigation;
+  GuardedHosts guarded_hosts;
 };
 
 // The windows built so far, in order.

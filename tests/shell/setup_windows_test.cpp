@@ -60,6 +60,13 @@ TEST_P(SetupWindows, BuildsWindowsOrStopsAtTheFirstError) {
     built.push_back(window.label);
     EXPECT_TRUE(window.on_new_window);
     EXPECT_EQ(static_cast<bool>(window.on_navigation), c.navigation.has_value());
+    if (window.on_navigation) {
+      // The shell stops the hosts of the guard built from the section.
+      EXPECT_EQ(window.guarded_hosts.domain, "velmor.ai");
+      ASSERT_EQ(window.guarded_hosts.allowed.size(), 1u);
+      EXPECT_FALSE(window.guarded_hosts.allowed[0].subdomains_only);
+      EXPECT_EQ(window.guarded_hosts.allowed[0].host, "chat.velmor.ai");
+    }
   }
   EXPECT_EQ(built, c.built);
 }
