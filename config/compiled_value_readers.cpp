@@ -27,8 +27,7 @@ Result<ParsedUrl> read_origin(std::string_view variable, std::string_view origin
   auto root = parse_url(std::string(origin) + "/");
   if (!root) return value_error(variable, what, origin, root.error().message());
   if (!is_http_scheme(url_scheme(*root))) {
-    return value_error(variable, what, origin,
-                       "the scheme is " + in_quotes(url_scheme(*root)));
+    return value_error(variable, what, origin, "the scheme is " + in_quotes(url_scheme(*root)));
   }
   const std::string serialized = serialize_origin(root->record());
   if (serialized != origin) {

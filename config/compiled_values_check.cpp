@@ -12,8 +12,7 @@ namespace velmor {
 Status check_compiled_values(const CompiledValues& values) {
   auto config = build_config_record(values);
   if (!config) return config.error();
-  if (Status domain = check_domain("VELMOR_SHAREPOINT_DOMAIN", values.sharepoint_domain);
-      !domain) {
+  if (Status domain = check_domain("VELMOR_SHAREPOINT_DOMAIN", values.sharepoint_domain); !domain) {
     return domain;
   }
   if (auto tables = build_compiled_permission_tables(values.chat_origin); !tables) {

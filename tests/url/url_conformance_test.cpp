@@ -61,9 +61,7 @@ class Tally {
   int passed_ = 0;
 };
 
-std::string conformance_file(const char* name) {
-  return std::string(CONFORMANCE_DIR) + "/" + name;
-}
+std::string conformance_file(const char* name) { return std::string(CONFORMANCE_DIR) + "/" + name; }
 
 // Compares one getter; appends a line to `detail` on mismatch.
 void compare(const char* getter, const std::string& actual, const JsonValue& expected,

@@ -216,7 +216,8 @@ Status StoreCollection::write(OpenStore& store, bool always) {
 
 void StoreCollection::save_automatically(OpenStore& store) {
   if (auto saved = write(store, false); !saved) {
-    std::fprintf(stderr, "store save failed: %s\n", printable_line(saved.error().message()).c_str());
+    std::fprintf(stderr, "store save failed: %s\n",
+                 printable_line(saved.error().message()).c_str());
   }
 }
 
