@@ -1,13 +1,28 @@
 # cmake --install: the program, its icons and a desktop entry that registers
-# the velmor: scheme.
+# the velmor: scheme. Unless installing into a staging folder (DESTDIR), the
+# install refreshes the desktop and icon caches when their tools are present.
 include(GNUInstallDirs)
 
 install(TARGETS velmor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+set(icon_theme ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 foreach(size 16 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/${size}x${size}.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          DESTINATION ${icon_theme}/${size}x${size}/apps
           RENAME velmor.png)
 endforeach()
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/velmor.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
-        RENAME ai.velmor.chat.desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/velmor.svg
+        DESTINATION ${icon_theme}/scalable/apps)
+
+# The entry names the program by the prefix given at install time.
+set(desktop_entry ${CMAKE_CURRENT_BINARY_DIR}/ai.velmor.chat.desktop)
+install(CODE "
+  set(template [[${CMAKE_CURRENT_SOURCE_DIR}/velmor.desktop.in]])
+  set(entry [[${desktop_entry}]])
+  set(bindir [[${CMAKE_INSTALL_BINDIR}]])
+  include([[${CMAKE_CURRENT_SOURCE_DIR}/write_desktop_entry.cmake]])")
+install(FILES ${desktop_entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+install(CODE "
+  set(datadir [[${CMAKE_INSTALL_DATADIR}]])
+  include([[${CMAKE_CURRENT_SOURCE_DIR}/refresh_desktop_caches.cmake]])")
