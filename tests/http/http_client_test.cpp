@@ -98,24 +98,7 @@ std::string pattern(std::size_t size) {
   return data;
 }
 
-// Lets a stalled handler go once the test has seen what it needs.
-class Gate {
- public:
-  void wait() {
-    std::unique_lock lock(mutex_);
-    opened_.wait_for(lock, 60s, [&] { return open_; });  // a guard against hanging only
-  }
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
+using testing::Gate;
 
 TEST(HttpClient, StreamsTheBodyInBoundedChunksWithStatusAndHeaders) {
   const std::string body = pattern(8 << 20);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -296,5 +297,16 @@ std::vector<std::string> RecordingSystemHandler::records() const {
 }
 
 void RecordingSystemHandler::clear() const { write_text(record_file_, ""); }
+
+void Gate::wait() {
+  std::unique_lock lock(mutex_);
+  opened_.wait_for(lock, std::chrono::minutes(1), [&] { return open_; });
+}
+
+void Gate::open() {
+  std::lock_guard lock(mutex_);
+  open_ = true;
+  opened_.notify_all();
+}
 
 }  // namespace velmor::testing

@@ -35,9 +35,11 @@
 //                            URIs as paths; clear() forgets them.
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -126,6 +128,18 @@ class SilentListener {
   int listener_ = -1;
   int port_ = 0;
   std::vector<int> queued_;
+};
+
+// Holds server handlers back until the test opens it.
+class Gate {
+ public:
+  void wait();  // returns when opened; after a minute at most, a guard against hanging only
+  void open();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
 };
 
 class StderrCapture {

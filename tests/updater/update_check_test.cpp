@@ -17,24 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Holds handlers back until the test ends.
-class Gate {
- public:
-  void wait() {
-    std::unique_lock lock(mutex_);
-    opened_.wait_for(lock, 10s, [&] { return open_; });
-  }
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
+using testing::Gate;
 
 class UpdateCheck : public ::testing::Test {
  protected:
