@@ -82,7 +82,7 @@ std::filesystem::path join_path(const std::filesystem::path& folder, std::string
 void print_error_line(std::string_view text) {
   std::string line;
   line.reserve(text.size() + 1);
-  line.append(text);
+  for (char c : text) line.push_back(c == '\n' || c == '\r' ? ' ' : c);
   line.push_back('\n');
   std::string_view rest = line;
   while (!rest.empty()) {

@@ -45,7 +45,8 @@ std::filesystem::path join_path(const std::filesystem::path& folder, std::string
 // $HOME/Downloads (created when missing) where none is configured.
 Result<std::filesystem::path> downloads_folder();
 
-// Writes `text` and a line end to standard error in one write.
+// Writes `text` as one line (line breaks in it become spaces) and a line end
+// to standard error in one write.
 void print_error_line(std::string_view text);
 
 }  // namespace velmor

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/components/store/confined_files.hpp"
+#include "platform/fs/file.hpp"
 
 namespace velmor {
 
@@ -230,7 +231,7 @@ void StoreCollection::run_auto_saves() {
     due_.erase(next);
     lock.unlock();
     if (auto saved = write(*store, false); !saved) {
-      std::fprintf(stderr, "store save failed: %s\n", saved.error().message().c_str());
+      print_error_line("store save failed: " + saved.error().message());
     }
     lock.lock();
   }
