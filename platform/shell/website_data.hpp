@@ -5,12 +5,14 @@
 
 #include <string_view>
 
+#include "platform/shell/g_owned.hpp"
+
 typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace velmor {
 
 // Data under $XDG_DATA_HOME/<identifier>/webkit, caches under
 // $XDG_CACHE_HOME/<identifier>/webkit; cookies in a SQLite file there.
-WebKitWebContext* make_persistent_web_context(std::string_view identifier);
+GOwned<WebKitWebContext> make_persistent_web_context(std::string_view identifier);
 
 }  // namespace velmor
