@@ -48,8 +48,8 @@ Result<BridgeCall> read_bridge_message(JSCValue* message) {
 }
 
 JSCValue* bridge_reply_value(JSCContext* context, const Result<JsonValue>& result) {
-  JsonValue answer = result ? JsonValue{{"ok", result.value()}}
-                            : JsonValue{{"error", result.error().message()}};
+  JsonValue answer =
+      result ? JsonValue{{"ok", result.value()}} : JsonValue{{"error", result.error().message()}};
   std::string json = answer.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
   return jsc_value_new_from_json(context, json.c_str());
 }

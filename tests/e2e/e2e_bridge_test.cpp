@@ -177,9 +177,8 @@ TEST_F(VelmorBridgeE2E, SandboxedFrameOfTheChatOriginGetsNoGrant) {
   chat_.page("/sandboxed.html",
              page("<script>(async () => { report('sandboxed', { origin: self.origin," + calls +
                   " }); })();</script>"));
-  chat_.page("/trusted.html",
-             page("<script>(async () => { report('trusted', { title: await "
-                  "outcome('plugin:window|title') }); })();</script>"));
+  chat_.page("/trusted.html", page("<script>(async () => { report('trusted', { title: await "
+                                   "outcome('plugin:window|title') }); })();</script>"));
   start();
   auto main = chat_.result("main", kWait);
   auto sandboxed = chat_.result("sandboxed", kWait);
@@ -198,8 +197,8 @@ TEST_F(VelmorBridgeE2E, SandboxedFrameOfTheChatOriginGetsNoGrant) {
       {"platform", "plugin:os|platform"},
   };
   for (const auto& [name, key] : refused) {
-    EXPECT_EQ((*sandboxed)[name], (JsonValue{{"error", std::string("Command ") + key +
-                                                          " not allowed by ACL"}}))
+    EXPECT_EQ((*sandboxed)[name],
+              (JsonValue{{"error", std::string("Command ") + key + " not allowed by ACL"}}))
         << name;
   }
   EXPECT_TRUE(handed_over(0).empty());
@@ -249,9 +248,9 @@ window.addEventListener('load', () => {
                                {"ctrl", true},
                                {"plain", false},
                                {"nohref", false}}));
-  EXPECT_EQ(handed_over(4), (std::multiset<std::string>{
-                                "mailto:svg@example.test", "https://example.test/xlink",
-                                chat_.origin() + "/svg-relative", "tel:+200"}))
+  EXPECT_EQ(handed_over(4),
+            (std::multiset<std::string>{"mailto:svg@example.test", "https://example.test/xlink",
+                                        chat_.origin() + "/svg-relative", "tel:+200"}))
       << process_->stderr_text();
 }
 

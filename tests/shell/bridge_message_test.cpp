@@ -27,9 +27,10 @@ class BridgeMessage : public ::testing::Test {
 
   // A message whose command is the JavaScript expression `command`.
   Result<BridgeCall> read(const std::string& command, const std::string& args = "'{}'") {
-    return read_bridge_message(evaluate("({url: 'https://chat.test/a', origin: 'https://chat.test', "
-                                        "command: " +
-                                        command + ", args: " + args + "})"));
+    return read_bridge_message(
+        evaluate("({url: 'https://chat.test/a', origin: 'https://chat.test', "
+                 "command: " +
+                 command + ", args: " + args + "})"));
   }
 
   // Whether the JavaScript expression `check` holds for the reply value `r`.
@@ -104,8 +105,9 @@ TEST_F(BridgeMessage, AnswersCarryResultsAndErrorTextsExactly) {
   std::string text(kText, sizeof kText - 1);
   JSCValue* error = bridge_reply_value(js_, ErrorValue(text));
   values_.emplace_back(error);
-  EXPECT_TRUE(holds(error, "!('ok' in r) && r.error === "
-                           "'Command plugin:os|arch\\r\\n\\u0000zzz not allowed by ACL'"));
+  EXPECT_TRUE(holds(error,
+                    "!('ok' in r) && r.error === "
+                    "'Command plugin:os|arch\\r\\n\\u0000zzz not allowed by ACL'"));
 }
 
 }  // namespace
