@@ -16,7 +16,8 @@ enum class ErrorKind {
   timed_out,
 };
 
-// The error of every fallible step. Its text is always one line.
+// The error of every fallible step. Its text is kept as given: it may reach
+// a page as it is; print_error_line puts it on one line for standard error.
 class ErrorValue {
  public:
   explicit ErrorValue(std::string message, ErrorKind kind = ErrorKind::other);

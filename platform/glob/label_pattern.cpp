@@ -23,7 +23,6 @@ char32_t next_code_point(std::string_view s, std::size_t& pos) {
 
 bool is_separator(char32_t c) { return c == '/' || c == '\\'; }
 
-// ErrorValue keeps the text on one line.
 ErrorValue pattern_error(std::string_view text, std::string_view reason) {
   return ErrorValue("invalid label pattern \"" + std::string(text) + "\": " + std::string(reason));
 }

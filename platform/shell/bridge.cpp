@@ -13,10 +13,17 @@ namespace velmor {
 
 namespace {
 
+// How the engine serialises an opaque origin.
+constexpr std::string_view kOpaqueOrigin = "null";
+
 // Runs `reply` on the main thread at most once, whichever thread answers.
+// The reply is released on the main thread too, whichever thread lets the
+// last copy go.
 ComponentReply main_thread_reply(BridgeReply reply) {
   auto answered = std::make_shared<std::atomic<bool>>(false);
-  auto shared_reply = std::make_shared<BridgeReply>(std::move(reply));
+  std::shared_ptr<BridgeReply> shared_reply(new BridgeReply(std::move(reply)), [](BridgeReply* r) {
+    run_on_main_thread([r] { delete r; });
+  });
   return [answered, shared_reply](Result<JsonValue> result) {
     if (answered->exchange(true)) return;
     run_on_main_thread([shared_reply, result = std::move(result)]() mutable {
@@ -65,36 +72,23 @@ Result<JsonValue> parse_bridge_args(std::string_view args_json) {
     return ErrorValue("the arguments nest deeper than " + std::to_string(kMaxBridgeArgsNesting) +
                       " levels");
   }
-  JsonValue args = JsonValue::parse(args_json, nullptr, false);
-  if (args.is_discarded() || args.is_null()) return JsonValue::object();
-  if (!args.is_object()) return ErrorValue("the arguments must be an object");
-  return args;
-}
-
-bool parse_bridge_message(std::string_view message, BridgeCall& call) {
-  auto first = message.find('\n');
-  if (first == std::string_view::npos) return false;
-  auto second = message.find('\n', first + 1);
-  if (second == std::string_view::npos) return false;
-  call.frame_url = message.substr(0, first);
-  call.key = message.substr(first + 1, second - first - 1);
-  call.args_json = message.substr(second + 1);
-  return true;
-}
-
-std::string encode_bridge_reply(const Result<JsonValue>& result) {
-  if (result) return "1" + result.value().dump(-1, ' ', false, JsonValue::error_handler_t::replace);
-  return "0" + result.error().message();
+  if (args_json.empty()) return JsonValue::object();
+  auto args = read_json(args_json);
+  if (!args) return ErrorValue("the arguments are not valid JSON: " + args.error().message());
+  if (args->is_null()) return JsonValue::object();
+  if (!args->is_object()) return ErrorValue("the arguments must be an object");
+  return std::move(*args);
 }
 
 void dispatch_bridge_call(const ApplicationHandle& app, BridgeCall call, BridgeReply reply) {
   auto state = shell_state(app);
   const AppContext& context = *state->context;
 
-  // The calling frame decides the origin; an address that does not parse is
-  // nobody's and gets no grant.
+  // The calling frame decides the origin. An address that does not parse is
+  // nobody's, and a frame with an opaque origin holds content its page does
+  // not trust: neither gets a grant.
   auto page = parse_url(call.frame_url);
-  if (!page) {
+  if (!page || call.frame_origin == kOpaqueOrigin) {
     reply(ErrorValue(command_not_allowed_text(call.key)));
     return;
   }

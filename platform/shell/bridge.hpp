@@ -14,31 +14,28 @@
 namespace velmor {
 
 struct BridgeCall {
-  std::string frame_url;  // the address of the frame that made the call
-  std::string key;        // the command key as the page sent it
-  std::string args_json;
+  std::string frame_url;     // the address of the frame that made the call
+  std::string frame_origin;  // that frame's origin as the engine serialises it: "null" when opaque
+  std::string key;           // the command key as the page sent it
+  std::string args_json;     // the page's arguments as JSON text; empty for none
   std::string window_label;
   std::string webview_label;
 };
 
-// Called once, on the main thread.
+// Called at most once, on the main thread; also released there.
 using BridgeReply = std::function<void(Result<JsonValue>)>;
 
-// Must be called on the main thread.
+// Must be called on the main thread. A frame whose origin is opaque (a
+// sandboxed frame, a data: document) gets no grant, whatever its address.
 void dispatch_bridge_call(const ApplicationHandle& app, BridgeCall call, BridgeReply reply);
-
-// The relay's message "<frame url>\n<key>\n<args JSON>" split into its parts.
-bool parse_bridge_message(std::string_view message, BridgeCall& call);
 
 // Arrays and objects in a call's arguments nest at most this deep.
 inline constexpr std::size_t kMaxBridgeArgsNesting = 128;
 
-// The page's arguments as a component receives them: an object. Missing,
-// null or unreadable arguments give an empty object; any other value, and
-// arguments nested deeper than kMaxBridgeArgsNesting, are refused.
+// The page's arguments as a component receives them: an object. Missing or
+// null arguments give an empty object; a lone surrogate reads as U+FFFD.
+// Text that is no JSON, any value but an object, and arguments nested deeper
+// than kMaxBridgeArgsNesting are refused.
 Result<JsonValue> parse_bridge_args(std::string_view args_json);
-
-// The relay's reply text: "1" + result JSON, or "0" + error text.
-std::string encode_bridge_reply(const Result<JsonValue>& result);
 
 }  // namespace velmor

@@ -23,11 +23,23 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
   if (answer) answer(response == GTK_RESPONSE_ACCEPT);
 }
 
+// GTK 3 draws no icon for the message type: the information icon goes where
+// GtkMessageDialog keeps an image, before the text.
+void add_information_icon(GtkMessageDialog* dialog) {
+  GtkWidget* icon = gtk_image_new_from_icon_name("dialog-information", GTK_ICON_SIZE_DIALOG);
+  gtk_widget_set_halign(icon, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(icon, GTK_ALIGN_START);
+  GtkWidget* row = gtk_widget_get_parent(gtk_message_dialog_get_message_area(dialog));
+  gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+}
+
 void show_box(PendingBox* pending) {
   const MessageBoxRequest& request = pending->request;
   GtkWidget* dialog =
       gtk_message_dialog_new(nullptr, static_cast<GtkDialogFlags>(0), GTK_MESSAGE_INFO,
                              GTK_BUTTONS_NONE, "%s", request.message.c_str());
+  add_information_icon(GTK_MESSAGE_DIALOG(dialog));
   gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
   gtk_dialog_add_button(GTK_DIALOG(dialog), request.accept_label.c_str(), GTK_RESPONSE_ACCEPT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), request.decline_label.c_str(), GTK_RESPONSE_REJECT);

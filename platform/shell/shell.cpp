@@ -105,7 +105,7 @@ Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext
 
   auto web_context = make_persistent_web_context(context->config.identifier);
   if (!web_context) return web_context.error();
-  state->web_context = *web_context;
+  state->web_context = std::move(*web_context);
   return Shell{app, std::move(builder.setup)};
 }
 

@@ -11,6 +11,7 @@
 #include "platform/app/application.hpp"
 #include "platform/shell/component.hpp"
 #include "platform/shell/event_registry.hpp"
+#include "platform/shell/g_owned.hpp"
 #include "platform/url/url.hpp"
 
 typedef struct _GtkWidget GtkWidget;
@@ -31,7 +32,7 @@ struct ShellState {
   std::shared_ptr<const AppContext> context;
   std::vector<std::shared_ptr<Component>> components;
   std::vector<std::string> page_scripts;  // the context's scripts, then the components'
-  WebKitWebContext* web_context = nullptr;
+  GOwned<WebKitWebContext> web_context;
   std::map<std::string, ShellWindow, std::less<>> windows;
   EventRegistry events;
 

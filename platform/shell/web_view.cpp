@@ -6,7 +6,9 @@
 #include <string>
 
 #include "platform/shell/bridge.hpp"
+#include "platform/shell/bridge_message.hpp"
 #include "platform/shell/bridge_relay.hpp"
+#include "platform/shell/g_owned.hpp"
 #include "platform/shell/main_frame_guard.hpp"
 #include "platform/shell/shell_state.hpp"
 
@@ -50,50 +52,60 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
   return nullptr;
 }
 
+// The page's side of one bridge call: answers it once. An answer never sent
+// becomes an error when the last copy of the reply goes, so that the page's
+// promise always settles.
+class PageReply {
+ public:
+  PageReply(JSCContext* js, WebKitScriptMessageReply* reply)
+      : js_(JSC_CONTEXT(g_object_ref(js))), reply_(webkit_script_message_reply_ref(reply)) {}
+  PageReply(const PageReply&) = delete;
+  PageReply& operator=(const PageReply&) = delete;
+  ~PageReply() { send(ErrorValue("the command ended without an answer")); }
+
+  void send(const Result<JsonValue>& result) {
+    if (!reply_) return;
+    g_autoptr(JSCValue) value = bridge_reply_value(js_.get(), result);
+    webkit_script_message_reply_return_value(reply_.get(), value);
+    reply_.reset();
+    js_.reset();
+  }
+
+ private:
+  GOwned<JSCContext> js_;
+  GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply_;
+};
+
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   WebViewHooks& hooks = *hooks_of(data);
-  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  webkit_script_message_reply_ref(reply);
-  BridgeReply answer = [js, reply](Result<JsonValue> result) {
-    std::string encoded = encode_bridge_reply(result);
-    JSCValue* text = jsc_value_new_string(js, encoded.c_str());
-    webkit_script_message_reply_return_value(reply, text);
-    g_object_unref(text);
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
-  };
-
-  gchar* text = jsc_value_to_string(value);
-  BridgeCall call;
-  bool parsed = parse_bridge_message(text, call);
-  g_free(text);
-  if (!parsed) {
-    answer(ErrorValue("malformed bridge call"));
+  auto page = std::make_shared<PageReply>(jsc_value_get_context(value), reply);
+  BridgeReply answer = [page](Result<JsonValue> result) { page->send(result); };
+  auto call = read_bridge_message(value);
+  if (!call) {
+    answer(call.error());
     return TRUE;
   }
-  call.window_label = hooks.setup.label;
-  call.webview_label = hooks.setup.label;
-  dispatch_bridge_call(hooks.app, std::move(call), std::move(answer));
+  call->window_label = hooks.setup.label;
+  call->webview_label = hooks.setup.label;
+  dispatch_bridge_call(hooks.app, std::move(*call), std::move(answer));
   return TRUE;
 }
 
 WebKitUserContentManager* make_user_content(const ShellState& state, WebViewHooks* hooks) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const auto& source : state.page_scripts) {
-    WebKitUserScript* script =
+    g_autoptr(WebKitUserScript) script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
   }
   std::string world(kBridgeWorld);
   std::string relay(kBridgeRelayScript);
-  WebKitUserScript* script = webkit_user_script_new_for_world(
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
       relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
 
   std::string name(kBridgeHandler);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, name.c_str(),
@@ -108,14 +120,12 @@ WebKitUserContentManager* make_user_content(const ShellState& state, WebViewHook
 WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup) {
   auto state = shell_state(app);
   auto* hooks = new WebViewHooks{app, std::move(setup)};
-  WebKitUserContentManager* content = make_user_content(*state, hooks);
-  WebKitWebContext* context = hooks->setup.incognito
-                                  ? webkit_web_context_new_ephemeral()
-                                  : WEBKIT_WEB_CONTEXT(g_object_ref(state->web_context));
+  g_autoptr(WebKitUserContentManager) content = make_user_content(*state, hooks);
+  g_autoptr(WebKitWebContext) context =
+      hooks->setup.incognito ? webkit_web_context_new_ephemeral()
+                             : WEBKIT_WEB_CONTEXT(g_object_ref(state->web_context.get()));
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", content, nullptr));
-  g_object_unref(context);
-  g_object_unref(content);
   // The hooks (and with them the handlers) live as long as the web view.
   g_object_set_data_full(G_OBJECT(view), "velmor-hooks", hooks,
                          [](gpointer data) { delete hooks_of(data); });

@@ -6,7 +6,7 @@
 
 namespace velmor {
 
-Result<WebKitWebContext*> make_persistent_web_context(std::string_view identifier) {
+Result<GOwned<WebKitWebContext>> make_persistent_web_context(std::string_view identifier) {
   auto data = user_data_folder();
   if (!data) return data.error();
   auto cache = user_cache_folder();
@@ -14,13 +14,12 @@ Result<WebKitWebContext*> make_persistent_web_context(std::string_view identifie
   const std::filesystem::path data_dir = *data / identifier / "webkit";
   const std::filesystem::path cache_dir = *cache / identifier / "webkit";
 
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  GOwned<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager));
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(manager),
       (data_dir / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  g_object_unref(manager);
   return context;
 }
 

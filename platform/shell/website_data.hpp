@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/core/error.hpp"
+#include "platform/shell/g_owned.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
@@ -14,6 +15,6 @@ namespace velmor {
 // Data under <user data folder>/<identifier>/webkit, caches under
 // <user cache folder>/<identifier>/webkit; cookies in a SQLite file there.
 // An error when neither folder can be found.
-Result<WebKitWebContext*> make_persistent_web_context(std::string_view identifier);
+Result<GOwned<WebKitWebContext>> make_persistent_web_context(std::string_view identifier);
 
 }  // namespace velmor

@@ -34,12 +34,10 @@ JsonValue monitor_value(GdkMonitor* monitor) {
 bool is_dark_theme() {
   GtkSettings* settings = gtk_settings_get_default();
   gboolean prefer_dark = FALSE;
-  gchar* theme = nullptr;
+  g_autofree gchar* theme = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
                &theme, nullptr);
-  bool dark = prefer_dark || (theme != nullptr && g_str_has_suffix(theme, "-dark"));
-  g_free(theme);
-  return dark;
+  return prefer_dark || (theme != nullptr && g_str_has_suffix(theme, "-dark"));
 }
 
 Result<JsonValue> window_query(std::string_view command, ShellState& state, GtkWindow* window) {

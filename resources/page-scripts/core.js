@@ -8,16 +8,13 @@
   let nextHandler = 1;
 
   window.addEventListener('velmor:reply', (event) => {
-    const text = event.detail;
-    if (typeof text !== 'string') return;
-    const cut = text.indexOf('\n');
-    const id = Number(text.slice(0, cut));
-    const waiting = pending.get(id);
+    const reply = event.detail;
+    if (reply === null || typeof reply !== 'object') return;
+    const waiting = pending.get(reply.id);
     if (!waiting) return;
-    pending.delete(id);
-    const body = text.slice(cut + 1);
-    if (body[0] === '1') waiting.resolve(JSON.parse(body.slice(1)));
-    else waiting.reject(body.slice(1));
+    pending.delete(reply.id);
+    if ('error' in reply) waiting.reject(reply.error);
+    else waiting.resolve(reply.ok);
   });
 
   window.addEventListener('velmor:event', (event) => {
@@ -30,8 +27,8 @@
   function call(command, args = {}) {
     return new Promise((resolve, reject) => {
       const id = nextCall++;
+      const detail = { id, command: String(command), args: JSON.stringify(args) };
       pending.set(id, { resolve, reject });
-      const detail = id + '\n' + String(command) + '\n' + JSON.stringify(args);
       window.dispatchEvent(new CustomEvent('velmor:call', { detail }));
     });
   }

@@ -7,8 +7,10 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/fs/file.hpp"
 #include "resources/version_info.hpp"
 #include "shipped_tables.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace velmor {
 namespace {
@@ -265,7 +267,11 @@ TEST(AppContext, ValuesThatDoNotParseAreOneLineErrors) {
     auto built = build_app_context(values, AssetTable{});
     ASSERT_FALSE(built) << c.prefix;
     EXPECT_TRUE(built.error().message().starts_with(c.prefix)) << built.error().message();
-    EXPECT_EQ(built.error().message().find('\n'), std::string::npos);
+    // Error texts keep what they quote; the line printed is one line.
+    testing::StderrCapture capture;
+    print_error_line(built.error().message());
+    std::string printed = capture.finish();
+    EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
   }
 }
 

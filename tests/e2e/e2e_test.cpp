@@ -155,30 +155,32 @@ report('members', {
 TEST_F(VelmorE2E, BridgeRefusesMalformedCallsAndKeepsAnswering) {
   chat_.page("/index.html", page(R"(<script>
 let nextId = 1000;
-function raw(text) {
-  const id = String(nextId++);
+function raw(detail) {
+  const id = nextId++;
   return new Promise((resolve) => {
     const listener = (event) => {
-      if (!event.detail.startsWith(id + '\n')) return;
+      if (!event.detail || event.detail.id !== id) return;
       window.removeEventListener('velmor:reply', listener);
-      resolve(event.detail.slice(id.length + 1));
+      const reply = event.detail;
+      resolve('error' in reply ? '0' + reply.error : '1' + JSON.stringify(reply.ok));
     };
     window.addEventListener('velmor:reply', listener);
-    window.dispatchEvent(new CustomEvent('velmor:call', { detail: id + '\n' + text }));
+    window.dispatchEvent(new CustomEvent('velmor:call', { detail: Object.assign({ id }, detail) }));
   });
 }
+const send = (command, args) => raw({ command, args });
 (async () => {
   const deep = 100000;
   const r = {};
-  r.deep = await raw('plugin:event|emit\n{"event":"x","payload":' + '['.repeat(deep) + ']'.repeat(deep) + '}');
-  r.deep_object = await raw('plugin:store|set\n' + '{"a":'.repeat(deep) + '1' + '}'.repeat(deep));
-  r.limit = await raw('plugin:event|emit\n{"event":"x","payload":' + '['.repeat(127) + ']'.repeat(127) + '}');
-  r.brackets_in_text = await raw('plugin:event|emit\n{"event":"x","payload":"' + '[{'.repeat(deep) + '\\"["}');
-  r.array_args = await raw('plugin:os|platform\n[1,2]');
-  r.number_args = await raw('plugin:os|platform\n5');
-  r.unreadable_args = await raw('plugin:os|platform\n{"unclosed"');
-  r.no_args = await raw('plugin:os|platform');
-  r.unknown = await raw('plugin:nothing|here\n{}');
+  r.deep = await send('plugin:event|emit', '{"event":"x","payload":' + '['.repeat(deep) + ']'.repeat(deep) + '}');
+  r.deep_object = await send('plugin:store|set', '{"a":'.repeat(deep) + '1' + '}'.repeat(deep));
+  r.limit = await send('plugin:event|emit', '{"event":"x","payload":' + '['.repeat(127) + ']'.repeat(127) + '}');
+  r.brackets_in_text = await send('plugin:event|emit', '{"event":"x","payload":"' + '[{'.repeat(deep) + '\\"["}');
+  r.array_args = await send('plugin:os|platform', '[1,2]');
+  r.number_args = await send('plugin:os|platform', '5');
+  r.unreadable_args = await send('plugin:os|platform', '{"unclosed"');
+  r.no_command = await raw({ args: '{}' });
+  r.unknown = await send('plugin:nothing|here', '{}');
   r.huge = await outcome('plugin:os|platform', { text: 'x'.repeat(32 * 1024 * 1024) });
   r.cyclic = await outcome('plugin:os|platform', (() => { const a = {}; a.a = a; return a; })());
   r.after = await outcome('plugin:os|platform');
@@ -196,8 +198,10 @@ function raw(text) {
   EXPECT_EQ(v["brackets_in_text"], "1null");
   EXPECT_EQ(v["array_args"], "0Command plugin:os|platform: the arguments must be an object");
   EXPECT_EQ(v["number_args"], "0Command plugin:os|platform: the arguments must be an object");
-  EXPECT_EQ(v["unreadable_args"], "1\"linux\"");
-  EXPECT_EQ(v["no_args"], "0malformed bridge call");
+  EXPECT_TRUE(v["unreadable_args"].get<std::string>().starts_with(
+      "0Command plugin:os|platform: the arguments are not valid JSON: "))
+      << v["unreadable_args"];
+  EXPECT_EQ(v["no_command"], "0malformed bridge call");
   EXPECT_EQ(v["unknown"], "0Command plugin:nothing|here not allowed by ACL");
   EXPECT_EQ(v["huge"]["ok"], "linux");
   EXPECT_TRUE(v["cyclic"]["error"].is_object()) << v["cyclic"];

@@ -89,7 +89,8 @@ TEST(LabelPattern, RefusesMalformedPatterns) {
        "separators"},
       {"a/***", "invalid label pattern \"a/***\": more than two '*' in a row"},
       {"ma\xFFin", "invalid label pattern \"ma\xFFin\": the text is not valid UTF-8"},
-      {"a\r\n[", "invalid label pattern \"a  [\": '[' has no closing ']'"},
+      // The text is quoted as it is; print_error_line makes the printed line one line.
+      {"a\r\n[", "invalid label pattern \"a\r\n[\": '[' has no closing ']'"},
       {"[\xC3\xA9-a]", "invalid label pattern \"[\xC3\xA9-a]\": range \xC3\xA9-a is reversed"},
   };
   for (const Case& c : cases) {

@@ -18,6 +18,9 @@ std::string nested(std::size_t levels, const std::string& open, const std::strin
   return text;
 }
 
+const std::string kNotJson = "the arguments are not valid JSON: ";
+const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
 struct ArgsCase {
   const char* name;
   std::string json;
@@ -37,7 +40,13 @@ TEST_P(BridgeArgs, GivesAnObjectOrRefuses) {
     EXPECT_EQ(*args, c.expected);
   } else {
     ASSERT_FALSE(args);
-    EXPECT_EQ(args.error().message(), c.error);
+    // The JSON reader's own description follows kNotJson.
+    if (c.error == kNotJson) {
+      EXPECT_TRUE(args.error().message().starts_with(kNotJson)) << args.error().message();
+      EXPECT_GT(args.error().message().size(), kNotJson.size());
+    } else {
+      EXPECT_EQ(args.error().message(), c.error);
+    }
   }
 }
 
@@ -51,13 +60,22 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"Object", R"({"a":[1,{"b":2}]})", JsonValue{{"a", {1, {{"b", 2}}}}}, ""},
         ArgsCase{"Empty", "", JsonValue::object(), ""},
         ArgsCase{"Null", "null", JsonValue::object(), ""},
-        ArgsCase{"Unreadable", R"({"a":)", JsonValue::object(), ""},
         ArgsCase{"Array", "[1]", nullptr, kNotObject}, ArgsCase{"Number", "5", nullptr, kNotObject},
         ArgsCase{"String", R"("text")", nullptr, kNotObject},
         ArgsCase{"AtTheLimit", kAtTheLimit, JsonValue::parse(kAtTheLimit), ""},
         ArgsCase{"OneLevelTooDeep", "{\"a\":" + nested(128, "[", "", "]") + "}", nullptr, kTooDeep},
         ArgsCase{"DeepObjects", nested(100000, "{\"a\":", "1", "}"), nullptr, kTooDeep},
         ArgsCase{"DeepArraysUnclosed", "{\"a\":" + std::string(100000, '['), nullptr, kTooDeep},
+        ArgsCase{"Unreadable", R"({"a":)", nullptr, kNotJson},
+        ArgsCase{"NotJson", "undefined", nullptr, kNotJson},
+        ArgsCase{"LoneHighSurrogate", R"({"a":"x\ud800y"})",
+                 JsonValue{{"a", "x" + kReplacement + "y"}}, ""},
+        ArgsCase{"LoneLowSurrogate", R"({"a":"\uDC00"})", JsonValue{{"a", kReplacement}}, ""},
+        ArgsCase{"HighThenPair", R"({"a":"\ud800\ud83d\ude00"})",
+                 JsonValue{{"a", kReplacement + "\xF0\x9F\x98\x80"}}, ""},
+        ArgsCase{"LoneSurrogateAsKey", R"({"\ud800":1})", JsonValue{{kReplacement, 1}}, ""},
+        ArgsCase{"EscapedBackslashBeforeU", R"({"a":"\\ud800"})", JsonValue{{"a", "\\ud800"}}, ""},
+        ArgsCase{"SurrogateAtTheEnd", R"({"a":"\ud800)", nullptr, kNotJson},
         ArgsCase{"BracketsInsideStrings", "{\"a\":\"" + std::string(1000, '[') + "\\\"{\"}",
                  JsonValue{{"a", std::string(1000, '[') + "\"{"}}, ""}),
     [](const ::testing::TestParamInfo<ArgsCase>& param) { return std::string(param.param.name); });

@@ -66,10 +66,13 @@ class BridgeDispatch : public ::testing::Test {
     local_ = std::string(url_text(shared->config.frontend_url));
   }
 
-  // Dispatches one call from the window "main", then runs the main loop a while.
-  Answer call(const std::string& frame_url, const std::string& key, const std::string& args_json) {
+  // Dispatches one call from the window "main", then runs the main loop a
+  // while. The frame's origin is that of its address unless given.
+  Answer call(const std::string& frame_url, const std::string& key, const std::string& args_json,
+              std::optional<std::string> frame_origin = std::nullopt) {
     Answer answer;
-    dispatch_bridge_call(app_, BridgeCall{frame_url, key, args_json, "main", "main"},
+    std::string origin = frame_origin ? *frame_origin : frame_url.substr(0, frame_url.find('/', 8));
+    dispatch_bridge_call(app_, BridgeCall{frame_url, origin, key, args_json, "main", "main"},
                          [&answer](Result<JsonValue> result) {
                            answer.results.push_back(std::move(result));
                            answer.threads.push_back(std::this_thread::get_id());
@@ -130,6 +133,72 @@ TEST_F(BridgeDispatch, RefusesWithoutReachingTheComponent) {
     EXPECT_EQ(error_of(answer), c.error) << c.frame << " " << c.key;
     EXPECT_FALSE(seen_) << c.key;
   }
+}
+
+// The key is matched and echoed exactly as the page sent it: a line break or
+// a NUL neither cuts it nor turns into anything else.
+TEST_F(BridgeDispatch, KeysWithControlCharactersAreRefusedAndEchoedExactly) {
+  for (std::string tail : {std::string("\nzzz"), std::string("\rzzz"), std::string("\0zzz", 4),
+                           std::string("\n"), std::string(" ")}) {
+    std::string key = "plugin:os|platform" + tail;
+    seen_.reset();
+    Answer answer = call(local_, key, "{}");
+    EXPECT_EQ(error_of(answer), "Command " + key + " not allowed by ACL");
+    EXPECT_FALSE(seen_);
+  }
+}
+
+// A sandboxed frame of the chat origin keeps that address, but its origin is
+// opaque: it gets no grant, while a frame with the chat origin does.
+TEST_F(BridgeDispatch, FrameWithAnOpaqueOriginGetsNoGrant) {
+  for (const char* key : {"plugin:os|platform", "plugin:opener|open_url", "plugin:store|get"}) {
+    seen_.reset();
+    Answer answer = call(local_ + "frame.html", key, "{}", "null");
+    EXPECT_EQ(error_of(answer), std::string("Command ") + key + " not allowed by ACL");
+    EXPECT_FALSE(seen_) << key;
+  }
+  Answer granted = call(local_ + "frame.html", "plugin:os|platform", "{}");
+  ASSERT_EQ(granted.results.size(), 1u);
+  EXPECT_TRUE(granted.results[0]);
+}
+
+// Keeps the reply of its call unanswered.
+class KeepingComponent : public Component {
+ public:
+  std::string_view name() const override { return "os"; }
+  Status initialize(const ApplicationHandle&, const JsonValue*) override { return {}; }
+  bool handle(const ApplicationHandle&, const ComponentCall&, ComponentReply reply) override {
+    kept = std::move(reply);
+    return true;
+  }
+  ComponentReply kept;
+};
+
+// A reply let go unanswered on another thread is released on the main thread,
+// where the page's side of it lives.
+TEST_F(BridgeDispatch, AReplyNeverAnsweredIsReleasedOnTheMainThread) {
+  auto keeping = std::make_shared<KeepingComponent>();
+  shell_state(app_)->components.insert(shell_state(app_)->components.begin(), keeping);
+  struct Released {
+    std::optional<std::thread::id>& thread;
+    ~Released() { thread = std::this_thread::get_id(); }
+  };
+  std::optional<std::thread::id> released_on;
+  bool answered = false;
+  {
+    auto guard = std::make_shared<Released>(released_on);
+    dispatch_bridge_call(app_,
+                         BridgeCall{local_, local_.substr(0, local_.size() - 1),
+                                    "plugin:os|platform", "{}", "main", "main"},
+                         [guard, &answered](Result<JsonValue>) { answered = true; });
+  }
+  ASSERT_TRUE(keeping->kept);
+  EXPECT_FALSE(released_on);
+  std::thread([&keeping] { keeping->kept = nullptr; }).join();
+  for (int i = 0; i < 100 && !released_on; ++i) g_main_context_iteration(nullptr, FALSE);
+  ASSERT_TRUE(released_on);
+  EXPECT_EQ(*released_on, std::this_thread::get_id());
+  EXPECT_FALSE(answered);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace velmor {
@@ -45,6 +47,17 @@ class MessageBoxDialog : public ::testing::Test {
     return found;
   }
 
+  // The visible images inside `widget`.
+  static void collect_images(GtkWidget* widget, std::vector<GtkImage*>& images) {
+    if (!gtk_widget_get_visible(widget)) return;
+    if (GTK_IS_IMAGE(widget)) images.push_back(GTK_IMAGE(widget));
+    if (!GTK_IS_CONTAINER(widget)) return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child != nullptr; child = child->next)
+      collect_images(GTK_WIDGET(child->data), images);
+    g_list_free(children);
+  }
+
   static void settle() {
     while (gtk_events_pending()) gtk_main_iteration();
   }
@@ -74,6 +87,26 @@ TEST_F(MessageBoxDialog, ShowsTitleTextAndTwoButtonsWithTheFirstAsDefault) {
   settle();
   EXPECT_EQ(answers, std::vector<bool>{true});
   EXPECT_EQ(find_box(), nullptr);
+}
+
+// GTK 3 draws no icon for the information kind by itself.
+TEST_F(MessageBoxDialog, ShowsTheInformationIcon) {
+  std::vector<bool> answers;
+  GtkWidget* box = show(answers);
+  ASSERT_NE(box, nullptr);
+  std::vector<GtkImage*> images;
+  collect_images(box, images);
+  std::vector<std::pair<std::string, GtkIconSize>> icons;
+  for (GtkImage* image : images) {
+    const gchar* name = nullptr;
+    GtkIconSize size = GTK_ICON_SIZE_INVALID;
+    gtk_image_get_icon_name(image, &name, &size);
+    icons.emplace_back(name != nullptr ? name : "", size);
+  }
+  gtk_window_close(GTK_WINDOW(box));
+  settle();
+  EXPECT_EQ(icons, (std::vector<std::pair<std::string, GtkIconSize>>{
+                       {"dialog-information", GTK_ICON_SIZE_DIALOG}}));
 }
 
 TEST_F(MessageBoxDialog, DecliningButtonEscapeAndClosingAnswerFalseOnce) {

@@ -21,10 +21,9 @@ TEST(WebsiteData, FoldersFollowTheUserFoldersAsTheStoresDo) {
 
   auto context = make_persistent_web_context("ai.velmor.test");
   ASSERT_TRUE(context) << context.error().message();
-  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(*context);
+  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(context->get());
   const std::filesystem::path data = webkit_website_data_manager_get_base_data_directory(manager);
   const std::filesystem::path cache = webkit_website_data_manager_get_base_cache_directory(manager);
-  g_object_unref(*context);
 
   EXPECT_EQ(data, dir.path() / "home" / ".local" / "share" / "ai.velmor.test" / "webkit");
   EXPECT_EQ(cache, dir.path() / "cache" / "ai.velmor.test" / "webkit");

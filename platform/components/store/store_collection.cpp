@@ -1,12 +1,11 @@
 #include "platform/components/store/store_collection.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <vector>
 
 #include "platform/components/store/confined_files.hpp"
-#include "platform/core/printable_line.hpp"
+#include "platform/fs/file.hpp"
 
 namespace velmor {
 
@@ -216,8 +215,7 @@ Status StoreCollection::write(OpenStore& store, bool always) {
 
 void StoreCollection::save_automatically(OpenStore& store) {
   if (auto saved = write(store, false); !saved) {
-    std::fprintf(stderr, "store save failed: %s\n",
-                 printable_line(saved.error().message()).c_str());
+    print_error_line("store save failed: " + saved.error().message());
   }
 }
 

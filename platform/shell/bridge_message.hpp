@@ -1,0 +1,24 @@
+#pragma once
+
+// The bridge's messages between the relay and the shell, as JavaScript
+// values. The relay posts {url, origin, command, args}: the calling frame's
+// address and origin, the command key and the page's arguments as JSON text
+// (absent or null for none). The shell answers {ok: result} or {error: text}.
+
+#include <jsc/jsc.h>
+
+#include "platform/core/error.hpp"
+#include "platform/core/json.hpp"
+#include "platform/shell/bridge.hpp"
+
+namespace velmor {
+
+// The call a relay message carries, every text exactly as the page wrote it
+// (a lone surrogate, which UTF-8 cannot hold, as U+FFFD); the labels are left
+// empty. A message of another shape is an error.
+Result<BridgeCall> read_bridge_message(JSCValue* message);
+
+// The answer to the page as a new value in `context`.
+JSCValue* bridge_reply_value(JSCContext* context, const Result<JsonValue>& result);
+
+}  // namespace velmor

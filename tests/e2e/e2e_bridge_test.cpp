@@ -1,0 +1,258 @@
+// The bridge and the link-click script in the real program: command keys and
+// arguments that hold any character, frames with an opaque origin, and links
+// inside SVG.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "tests/e2e/chat_server.hpp"
+#include "tests/e2e/velmor_process.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace velmor::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kChatPort = VELMOR_E2E_CHAT_PORT;
+constexpr auto kWait = 30s;
+
+// report(name, value) posts to the server; outcome(command, args) gives
+// {ok: result} or {error: text}; raw(detail) sends a call past window.velmor,
+// as a hostile page can, and gives the relay's reply.
+const std::string kHelpers = R"(<script>
+function report(name, value) {
+  return fetch('/result/' + name, { method: 'POST', body: JSON.stringify(value) });
+}
+async function outcome(command, args) {
+  try { return { ok: await window.velmor.call(command, args) }; } catch (error) { return { error: error }; }
+}
+let nextRawId = 1000;
+function raw(detail) {
+  const id = nextRawId++;
+  return new Promise((resolve) => {
+    const listener = (event) => {
+      if (!event.detail || event.detail.id !== id) return;
+      window.removeEventListener('velmor:reply', listener);
+      resolve(event.detail);
+    };
+    window.addEventListener('velmor:reply', listener);
+    window.dispatchEvent(new CustomEvent('velmor:call', { detail: Object.assign({ id }, detail) }));
+  });
+}
+</script>)";
+
+std::string page(const std::string& body) {
+  return "<!doctype html><html><head>" + kHelpers + "</head><body>" + body + "</body></html>";
+}
+
+class VelmorBridgeE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { handler_.install(dir_.path()); }
+
+  void start() {
+    process_ = std::make_unique<VelmorProcess>(VELMOR_E2E_PROGRAM, dir_.path() / "stderr.txt");
+  }
+
+  // Waits until the system handler was given `count` items; then ends the
+  // program and every handler, and gives what was handed over.
+  std::multiset<std::string> handed_over(std::size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (handler_.records().size() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+    }
+    process_->stop();
+    handler_.settle();
+    auto records = handler_.records();
+    return {records.begin(), records.end()};
+  }
+
+  TempDir dir_;
+  RecordingSystemHandler handler_;
+  ChatServer chat_{kChatPort};
+  std::unique_ptr<VelmorProcess> process_;
+};
+
+// A key reaches the permission check whole, whatever it holds, and its
+// refusal repeats it character for character.
+TEST_F(VelmorBridgeE2E, KeysWithLineBreaksAndNulAreCheckedAndEchoedWhole) {
+  chat_.page("/index.html", page(R"(<script>
+(async () => {
+  const keys = {
+    lf: 'plugin:os|arch\nzzz',
+    cr: 'plugin:os|arch\rzzz',
+    crlf: 'plugin:os|arch\r\n',
+    nul: 'plugin:os|arch\u0000zzz',
+    separator: 'plugin:os|arch\u2028zzz',
+  };
+  const r = {};
+  for (const [name, key] of Object.entries(keys)) {
+    const answer = await outcome(key);
+    r[name] = { error: answer.error, echoed: answer.error === 'Command ' + key + ' not allowed by ACL' };
+  }
+  // UTF-8 cannot hold a lone surrogate: it stands as U+FFFD, and the key is
+  // refused all the same.
+  r.lone = (await outcome('plugin:os|arch\ud800zzz')).error ===
+      'Command plugin:os|arch\ufffdzzz not allowed by ACL';
+  r.arch = await outcome('plugin:os|arch');
+  report('keys', r);
+})();
+</script>)"));
+  start();
+  auto r = chat_.result("keys", kWait);
+  ASSERT_TRUE(r) << process_->stderr_text();
+  const std::pair<const char*, std::string> keys[] = {
+      {"lf", "plugin:os|arch\nzzz"},
+      {"cr", "plugin:os|arch\rzzz"},
+      {"crlf", "plugin:os|arch\r\n"},
+      {"nul", std::string("plugin:os|arch\0zzz", 18)},
+      {"separator", "plugin:os|arch\xE2\x80\xA8zzz"},
+  };
+  for (const auto& [name, key] : keys) {
+    EXPECT_EQ((*r)[name]["error"], "Command " + key + " not allowed by ACL") << name;
+    EXPECT_EQ((*r)[name]["echoed"], true) << name;
+  }
+  EXPECT_EQ((*r)["lone"], true);
+  EXPECT_TRUE((*r)["arch"]["ok"].is_string()) << (*r)["arch"];
+}
+
+// Arguments with a lone surrogate are read, not replaced; text that is no
+// JSON is refused with an error that says so.
+TEST_F(VelmorBridgeE2E, ArgumentsWithALoneSurrogateAreReadAndUnreadableOnesRefused) {
+  chat_.page("/index.html", page(R"(<script>
+(async () => {
+  const r = {};
+  r.set = await outcome('plugin:store|set', { path: 'lone.json', key: 'k', value: 'a\ud800b' });
+  r.get_is_replaced = (await outcome('plugin:store|get', { path: 'lone.json', key: 'k' })).ok === 'a\ufffdb';
+  r.event_is_replaced = await new Promise(async (resolve) => {
+    await window.velmor.event.listen('lone', (message) => resolve(message.payload === 'x\ufffd'));
+    await window.velmor.event.emit('lone', 'x\udc00');
+  });
+  r.unreadable = await raw({ command: 'plugin:os|platform', args: '{"unclosed"' });
+  r.absent = await raw({ command: 'plugin:os|platform' });
+  r.not_text = await raw({ command: 'plugin:os|platform', args: 5 });
+  r.no_command = await raw({ args: '{}' });
+  report('args', r);
+})();
+</script>)"));
+  start();
+  auto r = chat_.result("args", kWait);
+  ASSERT_TRUE(r) << process_->stderr_text();
+  EXPECT_EQ((*r)["set"], (JsonValue{{"ok", nullptr}}));
+  EXPECT_EQ((*r)["get_is_replaced"], true);
+  EXPECT_EQ((*r)["event_is_replaced"], true);
+  ASSERT_TRUE((*r)["unreadable"]["error"].is_string()) << (*r)["unreadable"];
+  EXPECT_TRUE((*r)["unreadable"]["error"].get<std::string>().starts_with(
+      "Command plugin:os|platform: the arguments are not valid JSON: "))
+      << (*r)["unreadable"];
+  EXPECT_EQ((*r)["absent"]["ok"], "linux");
+  EXPECT_EQ((*r)["not_text"]["error"], "malformed bridge call");
+  EXPECT_EQ((*r)["no_command"]["error"], "malformed bridge call");
+}
+
+// A sandboxed frame served from the chat origin has an opaque origin: no
+// command is granted to it, while the page and its ordinary frames keep theirs.
+TEST_F(VelmorBridgeE2E, SandboxedFrameOfTheChatOriginGetsNoGrant) {
+  chat_.page("/index.html", page(R"(
+<iframe sandbox="allow-scripts" src="/sandboxed.html"></iframe>
+<iframe src="/trusted.html"></iframe>
+<script>
+(async () => {
+  report('main', {
+    title: await outcome('plugin:window|title'),
+    store: await outcome('plugin:store|get', { path: 'e2e.json', key: 'k' }),
+  });
+})();
+</script>)"));
+  const std::string calls = R"(
+    title: await outcome('plugin:window|title'),
+    inner_size: await outcome('plugin:window|inner_size'),
+    store: await outcome('plugin:store|get', { path: 'e2e.json', key: 'k' }),
+    open_url: await outcome('plugin:opener|open_url', { url: 'https://example.test/sandboxed' }),
+    reveal: await outcome('plugin:opener|reveal_item_in_dir', { path: '/tmp' }),
+    platform: await outcome('plugin:os|platform'),)";
+  chat_.page("/sandboxed.html",
+             page("<script>(async () => { report('sandboxed', { origin: self.origin," + calls +
+                  " }); })();</script>"));
+  chat_.page("/trusted.html", page("<script>(async () => { report('trusted', { title: await "
+                                   "outcome('plugin:window|title') }); })();</script>"));
+  start();
+  auto main = chat_.result("main", kWait);
+  auto sandboxed = chat_.result("sandboxed", kWait);
+  auto trusted = chat_.result("trusted", kWait);
+  ASSERT_TRUE(main && sandboxed && trusted) << process_->stderr_text();
+  EXPECT_EQ((*main)["title"]["ok"], "velmor");
+  EXPECT_EQ((*main)["store"], (JsonValue{{"ok", nullptr}}));
+  EXPECT_EQ((*trusted)["title"]["ok"], "velmor");
+  EXPECT_EQ((*sandboxed)["origin"], "null");
+  const std::pair<const char*, const char*> refused[] = {
+      {"title", "plugin:window|title"},
+      {"inner_size", "plugin:window|inner_size"},
+      {"store", "plugin:store|get"},
+      {"open_url", "plugin:opener|open_url"},
+      {"reveal", "plugin:opener|reveal_item_in_dir"},
+      {"platform", "plugin:os|platform"},
+  };
+  for (const auto& [name, key] : refused) {
+    EXPECT_EQ((*sandboxed)[name],
+              (JsonValue{{"error", std::string("Command ") + key + " not allowed by ACL"}}))
+        << name;
+  }
+  EXPECT_TRUE(handed_over(0).empty());
+}
+
+// SVG anchors carry their address and target as animated strings; their
+// clicks are taken like those of HTML anchors. A later window listener sees
+// the script's decision and keeps every link from navigating.
+TEST_F(VelmorBridgeE2E, SvgLinksForNewWindowsGoToTheSystemHandlerOnce) {
+  chat_.page("/index.html", page(R"(
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="400" height="60">
+  <a href="mailto:svg@example.test" target="_blank"><rect id="mail" width="50" height="50"/></a>
+  <a xlink:href="https://example.test/xlink" target="_blank"><rect id="xlink" x="60" width="50" height="50"/></a>
+  <a href="/svg-relative" target="_blank"><rect id="relative" x="120" width="50" height="50"/></a>
+  <a href="tel:+200"><rect id="ctrl" x="180" width="50" height="50"/></a>
+  <a href="https://example.test/same-window"><rect id="plain" x="240" width="50" height="50"/></a>
+  <a target="_blank"><rect id="nohref" x="300" width="50" height="50"/></a>
+</svg>
+<script>
+const taken = {};
+let current = '';
+window.addEventListener('click', (event) => {
+  taken[current] = event.defaultPrevented;
+  event.preventDefault();
+});
+window.addEventListener('load', () => {
+  const click = (id, extra) => {
+    current = id;
+    document.getElementById(id).dispatchEvent(new MouseEvent('click',
+        Object.assign({ bubbles: true, cancelable: true, composed: true, button: 0 }, extra)));
+  };
+  click('mail', {});
+  click('xlink', {});
+  click('relative', {});
+  click('ctrl', { ctrlKey: true });
+  click('plain', {});
+  click('nohref', {});
+  report('clicks', taken);
+});
+</script>)"));
+  start();
+  auto taken = chat_.result("clicks", kWait);
+  ASSERT_TRUE(taken) << process_->stderr_text();
+  EXPECT_EQ(*taken, (JsonValue{{"mail", true},
+                               {"xlink", true},
+                               {"relative", true},
+                               {"ctrl", true},
+                               {"plain", false},
+                               {"nohref", false}}));
+  EXPECT_EQ(handed_over(4),
+            (std::multiset<std::string>{"mailto:svg@example.test", "https://example.test/xlink",
+                                        chat_.origin() + "/svg-relative", "tel:+200"}))
+      << process_->stderr_text();
+}
+
+}  // namespace
+}  // namespace velmor::testing
