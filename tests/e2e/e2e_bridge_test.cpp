@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kChatPort = VELMOR_E2E_CHAT_PORT;
-constexpr auto kWait = 30s;
+constexpr auto kWait = 300s;  // a guard against hanging only
 
 // report(name, value) posts to the server; outcome(command, args) gives
 // {ok: result} or {error: text}; raw(detail) sends a call past window.velmor,

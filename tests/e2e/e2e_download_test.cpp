@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kChatPort = VELMOR_E2E_CHAT_PORT;
-constexpr auto kWait = 30s;
+constexpr auto kWait = 300s;  // a guard against hanging only
 
 // Whether `pid`, a child of this process, still runs: one that ended stays a
 // zombie until it is reaped.

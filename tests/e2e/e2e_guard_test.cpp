@@ -26,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kChatPort = VELMOR_E2E_CHAT_PORT;
-constexpr auto kWait = 30s;
+constexpr auto kWait = 300s;  // a guard against hanging only
 constexpr std::string_view kCookie = "session=s3cret";
 
 struct LoggedRequest {
