@@ -9,14 +9,15 @@ namespace velmor {
 
 namespace {
 
-bool context_matches(const GrantContext& context, const CallOrigin& origin) {
+// A remote pattern whose match gave up counts as `undecided`: as matching for a
+// denial, as not matching for a grant, so that it never widens access.
+bool context_matches(const GrantContext& context, const CallOrigin& origin, bool undecided) {
   if (context.is_local()) {
     return origin.is_local();
   }
   if (origin.is_local() || !context.remote_origin_pattern) return false;
-  // A match that gave up grants nothing.
   auto accepted = origin_pattern_accepts(*context.remote_origin_pattern, *origin.page_url);
-  return accepted && *accepted;
+  return accepted ? *accepted : undecided;
 }
 
 bool any_label_matches(const std::vector<LabelPattern>& patterns, std::string_view label) {
@@ -67,7 +68,7 @@ std::optional<GrantMatches> resolve_command_access(const PermissionTables& table
   if (const auto denied = tables.denied_commands.find(key);
       denied != tables.denied_commands.end()) {
     for (const CommandGrant& grant : denied->second) {
-      if (context_matches(grant.context, origin)) {
+      if (context_matches(grant.context, origin, /*undecided=*/true)) {
         return std::nullopt;
       }
     }
@@ -79,7 +80,7 @@ std::optional<GrantMatches> resolve_command_access(const PermissionTables& table
   }
   GrantMatches matches;
   for (const CommandGrant& grant : allowed->second) {
-    if (!context_matches(grant.context, origin)) {
+    if (!context_matches(grant.context, origin, /*undecided=*/false)) {
       continue;
     }
     if (any_label_matches(grant.webview_patterns, webview_label) ||

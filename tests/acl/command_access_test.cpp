@@ -48,6 +48,12 @@ PermissionTables fixture(bool has_app_manifest) {
   return build_permission_lookup({}, std::move(resolved));
 }
 
+GrantContext remote_all() {
+  auto pattern = compile_origin_pattern("https://*");
+  EXPECT_TRUE(pattern);
+  return GrantContext::remote(*pattern, "https://*");
+}
+
 CallOrigin remote_page(std::string_view address) {
   auto url = parse_url(address);
   EXPECT_TRUE(url) << address;
@@ -102,6 +108,26 @@ TEST(CommandAccess, ResolvesAgainstContextsAndLabels) {
       EXPECT_EQ(static_cast<int>(matches->size()), c.grants);
     }
   }
+}
+
+// A remote pattern whose match gives up (see the origin pattern tests) never
+// widens access: it refuses as a denial and grants nothing as a grant.
+TEST(CommandAccess, PatternThatGivesUpNeverWidensAccess) {
+  const std::string wildcards = "https://chat.example.test/" + std::string(40, '*') + "x";
+  auto pattern = compile_origin_pattern(wildcards);
+  ASSERT_TRUE(pattern);
+  const GrantContext giving_up = GrantContext::remote(*pattern, wildcards);
+  auto page = remote_page("https://chat.example.test/" + std::string(40, 'x') + "y");
+  ASSERT_FALSE(origin_pattern_accepts(**pattern, *page.page_url).ok());
+
+  ResolvedPermissions resolved;
+  resolved.allowed_commands["plugin:x|denied"] = {grant(remote_all(), {"main"})};
+  resolved.denied_commands["plugin:x|denied"] = {grant(giving_up, {"main"})};
+  resolved.allowed_commands["plugin:x|granted"] = {grant(giving_up, {"main"})};
+  const PermissionTables tables = build_permission_lookup({}, std::move(resolved));
+
+  EXPECT_FALSE(resolve_command_access(tables, "plugin:x|denied", "main", "main", page));
+  EXPECT_FALSE(resolve_command_access(tables, "plugin:x|granted", "main", "main", page));
 }
 
 TEST(CommandAccess, MatchingGrantsKeepTheirStoredOrder) {
