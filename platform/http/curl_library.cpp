@@ -36,6 +36,7 @@ Status open_library() {
   resolve(handle, "curl_slist_append", library.slist_append, missing);
   resolve(handle, "curl_slist_free_all", library.slist_free_all, missing);
   resolve(handle, "curl_multi_init", library.multi_init, missing);
+  resolve(handle, "curl_multi_setopt", library.multi_setopt, missing);
   resolve(handle, "curl_multi_add_handle", library.multi_add_handle, missing);
   resolve(handle, "curl_multi_remove_handle", library.multi_remove_handle, missing);
   resolve(handle, "curl_multi_perform", library.multi_perform, missing);

@@ -28,6 +28,9 @@ class Engine {
   using Queue = std::vector<std::shared_ptr<HttpTransfer>>;
 
   Engine() : multi_(curl().multi_init()) {
+    // One transfer per connection: the read time-out reads the connection's
+    // last received byte, which a multiplexed neighbour would keep fresh.
+    curl().multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
     std::thread([this] { run(); }).detach();
   }
 
