@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace velmor {
 
@@ -27,8 +28,12 @@ Result<std::filesystem::path> base_folder(const char* variable, const char* fall
 
 Result<std::filesystem::path> home_folder() {
   if (const char* home = std::getenv("HOME"); is_absolute(home)) return std::filesystem::path(home);
-  if (const passwd* entry = ::getpwuid(::getuid()); entry && is_absolute(entry->pw_dir)) {
-    return std::filesystem::path(entry->pw_dir);
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      is_absolute(found->pw_dir)) {
+    return std::filesystem::path(found->pw_dir);
   }
   return ErrorValue("cannot find the home folder", ErrorKind::not_found);
 }

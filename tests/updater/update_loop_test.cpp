@@ -45,7 +45,7 @@ TEST_F(UpdateLoop, WaitsFirstThenCountsFromTheEndOfEachCycle) {
   {
     // The third request shows that the second cycle, which writes no line, has ended.
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return requests.size() == 3; }));
+    ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return requests.size() >= 3; }));
   }
   loop_runtime.reset();
   const std::string lines = captured.finish();
