@@ -1,5 +1,9 @@
 #include "platform/core/printable_line.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/core/utf8.hpp"
 
 namespace velmor {
@@ -43,6 +47,20 @@ std::string printable_line(std::string_view text) {
     pos += step.length;
   }
   return line;
+}
+
+void print_error_line(std::string_view text) {
+  std::string line = printable_line(text);
+  line.push_back('\n');
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 }  // namespace velmor

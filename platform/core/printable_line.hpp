@@ -12,4 +12,7 @@ namespace velmor {
 // everything else, backslashes included, stays as it is.
 std::string printable_line(std::string_view text);
 
+// Writes `text` as a printable line and a line end to standard error in one write.
+void print_error_line(std::string_view text);
+
 }  // namespace velmor

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/core/printable_line.hpp"
-
 namespace velmor {
 
 namespace {
@@ -86,20 +84,6 @@ Status remove_file(const std::filesystem::path& path) {
 
 std::filesystem::path join_path(const std::filesystem::path& folder, std::string_view name) {
   return folder / std::filesystem::path(std::string(name));
-}
-
-void print_error_line(std::string_view text) {
-  std::string line = printable_line(text);
-  line.push_back('\n');
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 }  // namespace velmor

@@ -43,8 +43,4 @@ Status remove_file(const std::filesystem::path& path);
 
 std::filesystem::path join_path(const std::filesystem::path& folder, std::string_view name);
 
-// Writes `text` as a printable line (printable_line) and a line end to
-// standard error in one write.
-void print_error_line(std::string_view text);
-
 }  // namespace velmor

@@ -95,9 +95,9 @@ void spawn_task(TaskRuntime& runtime, Task<void> task) {
       try {
         std::rethrow_exception(error);
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "task ended by an exception: %s\n", printable_line(e.what()).c_str());
+        print_error_line(std::string("task ended by an exception: ") + e.what());
       } catch (...) {
-        std::fputs("task ended by an exception\n", stderr);
+        print_error_line("task ended by an exception");
       }
     }
     std::lock_guard lock(state->mutex);

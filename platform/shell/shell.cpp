@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "config/app_context.hpp"
-#include "platform/fs/file.hpp"
+#include "platform/core/printable_line.hpp"
 #include "platform/runtime/task.hpp"
 #include "platform/shell/core_commands.hpp"
 #include "platform/shell/message_box_dialog.hpp"

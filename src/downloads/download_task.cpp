@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/ascii.hpp"
+#include "platform/core/printable_line.hpp"
 #include "platform/core/utf8.hpp"
 #include "platform/fs/file.hpp"
 #include "platform/fs/xdg_folders.hpp"

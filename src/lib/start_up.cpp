@@ -12,7 +12,7 @@
 #include "platform/components/deep_link/deep_link_component.hpp"
 #include "platform/components/os_info/os_info_component.hpp"
 #include "platform/components/store/store_component.hpp"
-#include "platform/fs/file.hpp"
+#include "platform/core/printable_line.hpp"
 #include "platform/message_box/message_box.hpp"
 #include "platform/shell/named_thread.hpp"
 #include "platform/shell/opener_component.hpp"

@@ -1,6 +1,6 @@
 #include "src/updater/update_loop.hpp"
 
-#include "platform/fs/file.hpp"
+#include "platform/core/printable_line.hpp"
 
 namespace velmor {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/fs/file.hpp"
+#include "platform/core/printable_line.hpp"
 #include "resources/version_info.hpp"
 #include "shipped_tables.hpp"
 #include "tests/support/test_support.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/components/store/confined_files.hpp"
-#include "platform/fs/file.hpp"
+#include "platform/core/printable_line.hpp"
 
 namespace velmor {
 
