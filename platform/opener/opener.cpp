@@ -19,31 +19,19 @@ std::mutex& gio_mutex() {
   return mutex;
 }
 
-struct GErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GFree {
-  void operator()(gchar* p) const { g_free(p); }
-};
-using CharPtr = std::unique_ptr<gchar, GFree>;
-
 std::string file_uri(const std::filesystem::path& path) {
-  GFile* file = g_file_new_for_path(path.c_str());
-  CharPtr uri(g_file_get_uri(file));
-  g_object_unref(file);
-  return uri.get();
+  g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
+  g_autofree gchar* uri = g_file_get_uri(file);
+  return uri;
 }
 
 Status launch_default_for_uri(const std::string& uri) {
-  GError* raw = nullptr;
+  g_autoptr(GError) error = nullptr;
   gboolean launched;
   {
     std::lock_guard lock(gio_mutex());
-    launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw);
+    launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
   }
-  ErrorPtr error(raw);
   if (!launched)
     return ErrorValue(error ? error->message : "cannot open with the default application");
   return {};
@@ -128,10 +116,9 @@ class OpenerState::RevealThread {
 
   static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
     auto* request = static_cast<Request*>(data);
-    GError* raw = nullptr;
-    GDBusConnection* bus = g_bus_get_finish(result, &raw);
-    ErrorPtr error(raw);
-    if (!bus) return request->owner->fall_back(request, error.get());
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GDBusConnection) bus = g_bus_get_finish(result, &error);
+    if (!bus) return request->owner->fall_back(request, error);
 
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
@@ -142,16 +129,14 @@ class OpenerState::RevealThread {
                            "org.freedesktop.FileManager1", "ShowItems",
                            g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
                            request->owner->cancellable_, on_shown, request);
-    g_object_unref(bus);
   }
 
   static void on_shown(GObject* bus, GAsyncResult* result, gpointer data) {
     auto* request = static_cast<Request*>(data);
-    GError* raw = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw);
-    ErrorPtr error(raw);
-    if (!reply) return request->owner->fall_back(request, error.get());
-    g_variant_unref(reply);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+    if (!reply) return request->owner->fall_back(request, error);
     request->owner->settle(request, {});
   }
 

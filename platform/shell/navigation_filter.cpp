@@ -8,6 +8,7 @@
 
 #include "platform/core/ascii.hpp"
 #include "platform/core/json.hpp"
+#include "platform/shell/g_owned.hpp"
 
 namespace velmor {
 
@@ -63,20 +64,20 @@ JsonValue main_frame_rule(std::string pattern, std::string_view action) {
 struct SaveState {
   bool done = false;
   WebKitUserContentFilter* filter = nullptr;
-  GError* error = nullptr;
+  GOwned<GError, g_error_free> error;
 };
 
 void on_saved(GObject* store, GAsyncResult* result, gpointer data) {
   auto* state = static_cast<SaveState*>(data);
+  GError* error = nullptr;
   state->filter = webkit_user_content_filter_store_save_finish(
-      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &state->error);
+      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+  state->error.reset(error);
   state->done = true;
 }
 
-ErrorValue filter_error(GError* error) {
-  ErrorValue value("cannot compile the navigation filter: " + std::string(error->message));
-  g_error_free(error);
-  return value;
+ErrorValue filter_error(const GError* error) {
+  return ErrorValue("cannot compile the navigation filter: " + std::string(error->message));
 }
 
 }  // namespace
@@ -96,22 +97,21 @@ std::optional<std::string> navigation_filter_rules(const GuardedHosts& hosts) {
 Result<NavigationFilter> compile_navigation_filter(const GuardedHosts& hosts) {
   auto rules = navigation_filter_rules(hosts);
   if (!rules) return NavigationFilter{};
-  GError* error = nullptr;
-  gchar* folder = g_dir_make_tmp("velmor-navigation-XXXXXX", &error);
+  g_autoptr(GError) error = nullptr;
+  g_autofree gchar* folder = g_dir_make_tmp("velmor-navigation-XXXXXX", &error);
   if (folder == nullptr) return filter_error(error);
 
-  WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder);
-  GBytes* source = g_bytes_new(rules->data(), rules->size());
   SaveState state;
-  webkit_user_content_filter_store_save(store, "navigation", source, nullptr, on_saved, &state);
-  while (!state.done) g_main_context_iteration(nullptr, TRUE);
-  g_bytes_unref(source);
-  g_object_unref(store);
+  {
+    g_autoptr(WebKitUserContentFilterStore) store = webkit_user_content_filter_store_new(folder);
+    g_autoptr(GBytes) source = g_bytes_new(rules->data(), rules->size());
+    webkit_user_content_filter_store_save(store, "navigation", source, nullptr, on_saved, &state);
+    while (!state.done) g_main_context_iteration(nullptr, TRUE);
+  }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  g_free(folder);
 
-  if (state.filter == nullptr) return filter_error(state.error);
+  if (state.filter == nullptr) return filter_error(state.error.get());
   return NavigationFilter(state.filter, webkit_user_content_filter_unref);
 }
 
