@@ -8,28 +8,16 @@
 #include <set>
 #include <thread>
 
-#include "tests/e2e/chat_server.hpp"
-#include "tests/e2e/velmor_process.hpp"
-#include "tests/support/test_support.hpp"
+#include "tests/e2e/e2e_fixture.hpp"
 
 namespace velmor::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kChatPort = VELMOR_E2E_CHAT_PORT;
-constexpr auto kWait = 300s;  // a guard against hanging only
-
-// report(name, value) posts to the server; outcome(command, args) gives
-// {ok: result} or {error: text}; raw(detail) sends a call past window.velmor,
-// as a hostile page can, and gives the relay's reply.
-const std::string kHelpers = R"(<script>
-function report(name, value) {
-  return fetch('/result/' + name, { method: 'POST', body: JSON.stringify(value) });
-}
-async function outcome(command, args) {
-  try { return { ok: await window.velmor.call(command, args) }; } catch (error) { return { error: error }; }
-}
+// raw(detail) sends a call past window.velmor, as a hostile page can, and
+// gives the relay's reply.
+const std::string kRawCall = R"(<script>
 let nextRawId = 1000;
 function raw(detail) {
   const id = nextRawId++;
@@ -45,41 +33,14 @@ function raw(detail) {
 }
 </script>)";
 
-std::string page(const std::string& body) {
-  return "<!doctype html><html><head>" + kHelpers + "</head><body>" + body + "</body></html>";
-}
+std::string raw_page(const std::string& body) { return page(body, kRawCall); }
 
-class VelmorBridgeE2E : public ::testing::Test {
- protected:
-  void SetUp() override { handler_.install(dir_.path()); }
-
-  void start() {
-    process_ = std::make_unique<VelmorProcess>(VELMOR_E2E_PROGRAM, dir_.path() / "stderr.txt");
-  }
-
-  // Waits until the system handler was given `count` items; then ends the
-  // program and every handler, and gives what was handed over.
-  std::multiset<std::string> handed_over(std::size_t count) {
-    auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (handler_.records().size() < count && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(50ms);
-    }
-    process_->stop();
-    handler_.settle();
-    auto records = handler_.records();
-    return {records.begin(), records.end()};
-  }
-
-  TempDir dir_;
-  RecordingSystemHandler handler_;
-  ChatServer chat_{kChatPort};
-  std::unique_ptr<VelmorProcess> process_;
-};
+class VelmorBridgeE2E : public ProgramTest {};
 
 // A key reaches the permission check whole, whatever it holds, and its
 // refusal repeats it character for character.
 TEST_F(VelmorBridgeE2E, KeysWithLineBreaksAndNulAreCheckedAndEchoedWhole) {
-  chat_.page("/index.html", page(R"(<script>
+  chat_.page("/index.html", raw_page(R"(<script>
 (async () => {
   const keys = {
     lf: 'plugin:os|arch\nzzz',
@@ -122,7 +83,7 @@ TEST_F(VelmorBridgeE2E, KeysWithLineBreaksAndNulAreCheckedAndEchoedWhole) {
 // Arguments with a lone surrogate are read, not replaced; text that is no
 // JSON is refused with an error that says so.
 TEST_F(VelmorBridgeE2E, ArgumentsWithALoneSurrogateAreReadAndUnreadableOnesRefused) {
-  chat_.page("/index.html", page(R"(<script>
+  chat_.page("/index.html", raw_page(R"(<script>
 (async () => {
   const r = {};
   r.set = await outcome('plugin:store|set', { path: 'lone.json', key: 'k', value: 'a\ud800b' });
@@ -156,7 +117,7 @@ TEST_F(VelmorBridgeE2E, ArgumentsWithALoneSurrogateAreReadAndUnreadableOnesRefus
 // A sandboxed frame served from the chat origin has an opaque origin: no
 // command is granted to it, while the page and its ordinary frames keep theirs.
 TEST_F(VelmorBridgeE2E, SandboxedFrameOfTheChatOriginGetsNoGrant) {
-  chat_.page("/index.html", page(R"(
+  chat_.page("/index.html", raw_page(R"(
 <iframe sandbox="allow-scripts" src="/sandboxed.html"></iframe>
 <iframe src="/trusted.html"></iframe>
 <script>
@@ -208,7 +169,7 @@ TEST_F(VelmorBridgeE2E, SandboxedFrameOfTheChatOriginGetsNoGrant) {
 // clicks are taken like those of HTML anchors. A later window listener sees
 // the script's decision and keeps every link from navigating.
 TEST_F(VelmorBridgeE2E, SvgLinksForNewWindowsGoToTheSystemHandlerOnce) {
-  chat_.page("/index.html", page(R"(
+  chat_.page("/index.html", raw_page(R"(
 <svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="400" height="60">
   <a href="mailto:svg@example.test" target="_blank"><rect id="mail" width="50" height="50"/></a>
   <a xlink:href="https://example.test/xlink" target="_blank"><rect id="xlink" x="60" width="50" height="50"/></a>

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/e2e/chat_server.hpp"
+#include "tests/e2e/e2e_fixture.hpp"
 #include "tests/e2e/velmor_process.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -20,9 +21,6 @@ namespace velmor::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int kChatPort = VELMOR_E2E_CHAT_PORT;
-constexpr auto kWait = 300s;  // a guard against hanging only
 
 // Whether `pid`, a child of this process, still runs: one that ended stays a
 // zombie until it is reaped.

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/e2e/chat_server.hpp"
+#include "tests/e2e/e2e_fixture.hpp"
 #include "tests/e2e/velmor_process.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -25,8 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kChatPort = VELMOR_E2E_CHAT_PORT;
-constexpr auto kWait = 300s;  // a guard against hanging only
 constexpr std::string_view kCookie = "session=s3cret";
 
 struct LoggedRequest {

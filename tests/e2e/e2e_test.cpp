@@ -12,65 +12,18 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/e2e/chat_server.hpp"
-#include "tests/e2e/velmor_process.hpp"
-#include "tests/support/test_support.hpp"
+#include "tests/e2e/e2e_fixture.hpp"
 
 namespace velmor::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kChatPort = VELMOR_E2E_CHAT_PORT;
-constexpr auto kWait = 300s;  // a guard against hanging only
-
-// Scenario helpers every page gets: report(name, value) posts to the server;
-// outcome(command, args) gives {ok: result} or {error: text}.
-const std::string kHelpers = R"(<script>
-function report(name, value) {
-  return fetch('/result/' + name, { method: 'POST', body: JSON.stringify(value) });
-}
-async function outcome(command, args) {
-  try { return { ok: await window.velmor.call(command, args) }; } catch (error) { return { error: error }; }
-}
-</script>)";
-
-std::string page(const std::string& body) {
-  return "<!doctype html><html><head>" + kHelpers + "</head><body>" + body + "</body></html>";
-}
-
 std::string chat_host(const std::string& host) {
   return "http://" + host + ":" + std::to_string(kChatPort);
 }
 
-class VelmorE2E : public ::testing::Test {
- protected:
-  void SetUp() override { handler_.install(dir_.path()); }
-
-  void start(std::vector<std::string> env = {}, std::vector<std::string> arguments = {}) {
-    process_ = std::make_unique<VelmorProcess>(VELMOR_E2E_PROGRAM, dir_.path() / "stderr.txt",
-                                               std::move(env), std::vector<std::string>{},
-                                               std::move(arguments));
-  }
-
-  // Waits until the system handler was given `count` items; then ends the
-  // program and every handler, and gives what was handed over.
-  std::multiset<std::string> handed_over(std::size_t count) {
-    auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (handler_.records().size() < count && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(50ms);
-    }
-    process_->stop();
-    handler_.settle();
-    auto records = handler_.records();
-    return {records.begin(), records.end()};
-  }
-
-  TempDir dir_;
-  RecordingSystemHandler handler_;
-  ChatServer chat_{kChatPort};
-  std::unique_ptr<VelmorProcess> process_;
-};
+class VelmorE2E : public ProgramTest {};
 
 TEST_F(VelmorE2E, BridgeAnswersAllowedRefusedAndMissingCommands) {
   chat_.page("/index.html", page(R"(<script>

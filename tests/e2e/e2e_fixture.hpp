@@ -1,0 +1,71 @@
+#pragma once
+
+// What the end-to-end tests share: the chat port of the test build, the hang
+// guard, the scenario helpers of their pages and a fixture that runs the
+// program against a recording system handler.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/chat_server.hpp"
+#include "tests/e2e/velmor_process.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace velmor::testing {
+
+inline constexpr int kChatPort = VELMOR_E2E_CHAT_PORT;
+inline constexpr std::chrono::seconds kWait{300};  // a guard against hanging only
+
+// Scenario helpers every page gets: report(name, value) posts to the server;
+// outcome(command, args) gives {ok: result} or {error: text}.
+inline const std::string kPageHelpers = R"(<script>
+function report(name, value) {
+  return fetch('/result/' + name, { method: 'POST', body: JSON.stringify(value) });
+}
+async function outcome(command, args) {
+  try { return { ok: await window.velmor.call(command, args) }; } catch (error) { return { error: error }; }
+}
+</script>)";
+
+// A page with the helpers and `extra_head` in its head.
+inline std::string page(const std::string& body, const std::string& extra_head = "") {
+  return "<!doctype html><html><head>" + kPageHelpers + extra_head + "</head><body>" + body +
+         "</body></html>";
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { handler_.install(dir_.path()); }
+
+  void start(std::vector<std::string> env = {}, std::vector<std::string> arguments = {}) {
+    process_ = std::make_unique<VelmorProcess>(VELMOR_E2E_PROGRAM, dir_.path() / "stderr.txt",
+                                               std::move(env), std::vector<std::string>{},
+                                               std::move(arguments));
+  }
+
+  // Waits until the system handler was given `count` items; then ends the
+  // program and every handler, and gives what was handed over.
+  std::multiset<std::string> handed_over(std::size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (handler_.records().size() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    process_->stop();
+    handler_.settle();
+    auto records = handler_.records();
+    return {records.begin(), records.end()};
+  }
+
+  TempDir dir_;
+  RecordingSystemHandler handler_;
+  ChatServer chat_{kChatPort};
+  std::unique_ptr<VelmorProcess> process_;
+};
+
+}  // namespace velmor::testing
