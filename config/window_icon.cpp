@@ -3,9 +3,9 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
+#include "platform/core/printable_line.hpp"
 #include "resources/embedded_resources.hpp"
 
 namespace velmor {
@@ -79,10 +79,8 @@ std::optional<IconImage> default_window_icon(IconSize size, std::string_view fol
   if (icon) {
     return std::move(*icon);
   }
-  const std::string line =
-      "failed to load the default window icon from the application icon resource: " +
-      icon.error().message() + "\n";
-  std::fputs(line.c_str(), stderr);
+  print_error_line("failed to load the default window icon from the application icon resource: " +
+                   icon.error().message());
   return std::nullopt;
 }
 
