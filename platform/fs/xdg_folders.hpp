@@ -19,10 +19,11 @@ Result<std::filesystem::path> user_data_folder();
 // $XDG_CACHE_HOME when it is absolute, else $HOME/.cache.
 Result<std::filesystem::path> user_cache_folder();
 
-// XDG_DOWNLOAD_DIR of user-dirs.dirs, read again at each call, but never
-// created; where none is configured $HOME/Downloads, created when missing.
-// Once a folder has been read, removing its entry keeps it until the process
-// ends (GLib keeps the last one it read).
+// XDG_DOWNLOAD_DIR of user-dirs.dirs (in $XDG_CONFIG_HOME when it is
+// absolute, else $HOME/.config), read as GLib reads it and again at each
+// call, but never created; where none is configured $HOME/Downloads, created
+// when missing. Once a folder has been read, a file that names none keeps it
+// until the process ends. Safe to call from any thread.
 Result<std::filesystem::path> downloads_folder();
 
 }  // namespace velmor

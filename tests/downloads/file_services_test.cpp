@@ -2,8 +2,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -44,9 +46,10 @@ TEST_F(DownloadsFolderTest, FallbackBlockedByAPlainFileFails) {
   EXPECT_FALSE(downloads_folder());
 }
 
-// GLib keeps the last folder it has read until the process ends, so this test
-// comes after those of the fallback and its cases without a folder come first.
+// A folder once read is kept while the file names none, so this test comes
+// after those of the fallback and its cases without a folder come first.
 // Each case changes the file in place: a change applies to the next call.
+// The values are read as GLib reads them.
 TEST_F(DownloadsFolderTest, ReadsXdgDownloadDir) {
   struct Case {
     std::string line;
@@ -61,6 +64,13 @@ TEST_F(DownloadsFolderTest, ReadsXdgDownloadDir) {
       {"XDG_DOWNLOAD_DIR=\"$HOME/Fetched Files\"", home() / "Fetched Files", false},
       {"  XDG_DOWNLOAD_DIR = \"/srv/files\"", "/srv/files", false},
       {"XDG_DOWNLOAD_DIR=\"$HOME/\"", home(), false},
+      {"XDG_DOWNLOAD_DIR=\"$HOMEBOY/x\"", home() / "BOY/x", false},
+      {"XDG_DOWNLOAD_DIR=\"/srv/files/\"\r", "/srv/files", false},
+      {"XDG_DOWNLOAD_DIR=\"/srv/a\\\"b\" # \"c\"", "/srv/a\\\"b\" # \"c", false},
+      {"XDG_DOWNLOAD_DIR=\"/srv/one\"\nXDG_DOWNLOAD_DIR=\"/srv/two\"", "/srv/two", false},
+      {"XDG_DOWNLOAD_DIR=\"/srv/three\"\nXDG_DOWNLOAD_DIR=\"/unclosed", "/srv/three", false},
+      // A file that names no folder keeps the last one read.
+      {"XDG_DOWNLOAD_DIR=\"relative/x\"", "/srv/three", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -71,6 +81,45 @@ TEST_F(DownloadsFolderTest, ReadsXdgDownloadDir) {
     EXPECT_EQ(*folder, c.expected);
     EXPECT_EQ(std::filesystem::exists(home() / "Downloads"), c.fallback);
   }
+}
+
+// Lookups on several threads while another thread keeps switching the
+// configured folder between two: each lookup gives one of the two.
+TEST_F(DownloadsFolderTest, LookupsWhileTheFolderChangesGiveTheOldOrTheNew) {
+  const std::filesystem::path folders[] = {dir_.path() / "first", dir_.path() / "second"};
+  const std::filesystem::path file = dir_.path() / "config" / "user-dirs.dirs";
+  // Replaced whole, so that a reader finds either file complete.
+  auto configure = [&](const std::filesystem::path& folder) {
+    std::ofstream(file.string() + ".new") << "XDG_DOWNLOAD_DIR=\"" << folder.string() << "\"\n";
+    std::filesystem::rename(file.string() + ".new", file);
+  };
+  configure(folders[0]);
+
+  constexpr int kReaders = 6;
+  constexpr int kLookups = 3000;
+  std::atomic<int> readers_done = 0;
+  std::mutex mutex;
+  std::vector<std::string> others;
+  std::thread writer([&] {
+    for (int i = 1; readers_done < kReaders; ++i) configure(folders[i % 2]);
+  });
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&] {
+      for (int i = 0; i < kLookups; ++i) {
+        auto folder = downloads_folder();
+        if (!folder || (*folder != folders[0] && *folder != folders[1])) {
+          std::lock_guard lock(mutex);
+          others.push_back(folder ? folder->string() : folder.error().message());
+        }
+      }
+      ++readers_done;
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  writer.join();
+  EXPECT_TRUE(others.empty()) << others.size() << " lookups gave another folder, such as \""
+                              << printable_line(others.front()) << "\"";
 }
 
 // Sets the variable, or removes it for null.
