@@ -9,10 +9,12 @@
 
 namespace velmor {
 
-// `url` without its user information, query and fragment.
+// `url` without its user information, query and fragment; also for an
+// address that the URL parser refuses.
 std::string url_without_secrets(std::string_view url);
 
-// `text` without any occurrence of `url`'s "user:password@", "?query" and "#fragment".
+// `text` without any occurrence of `url`'s "user:password@", "?query" and
+// "#fragment", all removed in one pass.
 std::string redact_url_secrets(std::string text, std::string_view url);
 
 }  // namespace velmor

@@ -17,9 +17,9 @@ Result<std::optional<std::string>> optional_string(const JsonValue& object, std:
 }
 
 Result<std::string> absolute_url(const std::string& text) {
-  auto url = parse_url(text);
-  // The message quotes the text: never with a password or a signed query.
-  if (!url) return ErrorValue(redact_url_secrets(url.error().message(), text));
+  // The message quotes the address: never with a password or a signed query.
+  auto url = parse_url_showing(text, url_without_secrets(text));
+  if (!url) return url.error();
   return std::string(url_text(*url));
 }
 

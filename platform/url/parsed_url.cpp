@@ -26,11 +26,12 @@ std::string quoted_for_message(std::string_view text) {
   return out;
 }
 
-Result<ParsedUrl> parse_with_base(std::string_view text, const UrlRecord* base) {
+Result<ParsedUrl> parse_with_base(std::string_view text, const UrlRecord* base,
+                                  std::string_view shown) {
   Result<UrlRecord> record = basic_url_parse(text, base);
   if (!record) {
-    return ErrorValue("invalid URL: " + quoted_for_message(text) + " (" + record.error().message() +
-                      ")");
+    return ErrorValue("invalid URL: " + quoted_for_message(shown) + " (" +
+                      record.error().message() + ")");
   }
   return ParsedUrl(std::move(*record));
 }
@@ -42,10 +43,14 @@ ParsedUrl::ParsedUrl(UrlRecord record)
       text_(serialize_url(record_)),
       path_text_(serialize_path(record_)) {}
 
-Result<ParsedUrl> parse_url(std::string_view text) { return parse_with_base(text, nullptr); }
+Result<ParsedUrl> parse_url(std::string_view text) { return parse_with_base(text, nullptr, text); }
+
+Result<ParsedUrl> parse_url_showing(std::string_view text, std::string_view shown) {
+  return parse_with_base(text, nullptr, shown);
+}
 
 Result<ParsedUrl> parse_url(std::string_view text, const ParsedUrl& base) {
-  return parse_with_base(text, &base.record());
+  return parse_with_base(text, &base.record(), text);
 }
 
 std::string_view url_scheme(const ParsedUrl& url) { return url.record_.scheme; }

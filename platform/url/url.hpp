@@ -121,6 +121,8 @@ class ParsedUrl {
 
 // Parses an absolute address (no base). The error text names the input.
 Result<ParsedUrl> parse_url(std::string_view text);
+// Parses an absolute address; the error text names `shown` in its place.
+Result<ParsedUrl> parse_url_showing(std::string_view text, std::string_view shown);
 // Parses `text` against `base`.
 Result<ParsedUrl> parse_url(std::string_view text, const ParsedUrl& base);
 

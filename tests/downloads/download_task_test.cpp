@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/core/printable_line.hpp"
 #include "tests/downloads/download_fixture.hpp"
 
 namespace velmor::download_test {
@@ -186,6 +187,40 @@ TEST_F(DownloadTest, FailureLineKeepsItsTextWhateverTheQuery) {
     Outcome outcome = run_download(base + "?" + query);
     expect_browser_fallback(outcome, base + "?" + query,
                             "error sending request for url (" + base + "): ");
+  }
+}
+
+// The line shows the address without its user information, query and
+// fragment, whatever characters they hold; the browser gets it whole.
+TEST_F(DownloadTest, FailureLineShowsTheAddressWithoutItsSecrets) {
+  testing::TestHttpServer server;
+  server.server().Get("/api/files/d", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 403;
+  });
+  server.start();
+  struct Case {
+    std::string user_information;
+    std::string query_and_fragment;
+  };
+  const Case cases[] = {
+      {"user:pa\"ss@", ""},
+      {"user:se\tcret@", "?sig=a\\b\"c"},
+      {"", "?sig=s#token=\x01secret"},
+      {"", "?v=2#token=SECRET123?v=2"},
+      {"token@", "#k\\ey=\"v\""},
+  };
+  for (const Case& c : cases) {
+    const std::string address = "http://" + c.user_information +
+                                "127.0.0.1:" + std::to_string(server.port()) + "/api/files/d" +
+                                c.query_and_fragment;
+    SCOPED_TRACE(printable_line(address));
+    handler.clear();
+    Outcome outcome = run_download(address);
+    EXPECT_EQ(outcome.standard_error, failure_prefix +
+                                          "HTTP status client error (403 Forbidden) for url (" +
+                                          server.url("/api/files/d") + ")\n");
+    EXPECT_EQ(outcome.handed_over,
+              std::vector<std::string>{std::string(url_text(*parse_url(address)))});
   }
 }
 
