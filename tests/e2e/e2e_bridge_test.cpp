@@ -162,7 +162,7 @@ TEST_F(VelmorBridgeE2E, SandboxedFrameOfTheChatOriginGetsNoGrant) {
               (JsonValue{{"error", std::string("Command ") + key + " not allowed by ACL"}}))
         << name;
   }
-  EXPECT_TRUE(handed_over(0).empty());
+  EXPECT_TRUE(handed_over(0, "sandboxed").empty());
 }
 
 // SVG anchors carry their address and target as animated strings; their
@@ -198,6 +198,7 @@ window.addEventListener('load', () => {
   click('plain', {});
   click('nohref', {});
   report('clicks', taken);
+  report_when_answered('all-sent');
 });
 </script>)"));
   start();
@@ -209,7 +210,7 @@ window.addEventListener('load', () => {
                                {"ctrl", true},
                                {"plain", false},
                                {"nohref", false}}));
-  EXPECT_EQ(handed_over(4),
+  EXPECT_EQ(handed_over(4, "all-sent"),
             (std::multiset<std::string>{"mailto:svg@example.test", "https://example.test/xlink",
                                         chat_.origin() + "/svg-relative", "tel:+200"}))
       << process_->stderr_text();

@@ -23,13 +23,20 @@ inline constexpr int kChatPort = VELMOR_E2E_CHAT_PORT;
 inline constexpr std::chrono::seconds kWait{300};  // a guard against hanging only
 
 // Scenario helpers every page gets: report(name, value) posts to the server;
-// outcome(command, args) gives {ok: result} or {error: text}.
+// outcome(command, args) gives {ok: result} or {error: text};
+// report_when_answered(name) reports once the program has answered a call
+// made after everything the page did or queued before.
 inline const std::string kPageHelpers = R"(<script>
 function report(name, value) {
   return fetch('/result/' + name, { method: 'POST', body: JSON.stringify(value) });
 }
 async function outcome(command, args) {
   try { return { ok: await window.velmor.call(command, args) }; } catch (error) { return { error: error }; }
+}
+async function report_when_answered(name) {
+  await new Promise((resolve) => setTimeout(resolve));
+  await outcome('plugin:os|platform');
+  return report(name, {});
 }
 </script>)";
 
@@ -49,9 +56,12 @@ class ProgramTest : public ::testing::Test {
                                                std::move(arguments));
   }
 
-  // Waits until the system handler was given `count` items; then ends the
-  // program and every handler, and gives what was handed over.
-  std::multiset<std::string> handed_over(std::size_t count) {
+  // Waits for the page's report `all_sent`, made once the program has
+  // answered a call sent after everything the page did, and for `count`
+  // items at the system handler; then ends the program and every handler
+  // and gives all that was handed over: a second hand-over of an item shows.
+  std::multiset<std::string> handed_over(std::size_t count, const std::string& all_sent) {
+    EXPECT_TRUE(chat_.result(all_sent, kWait)) << "no report " << all_sent;
     auto deadline = std::chrono::steady_clock::now() + kWait;
     while (handler_.records().size() < count && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -140,7 +140,17 @@ class GuardE2E : public ::testing::Test {
       std::this_thread::sleep_for(50ms);
     return !handler_.records().empty();
   }
-  // Ends the program and every handler; what was handed over.
+  // Once an address was handed over, serves /after.html, to which a page
+  // running kThenAfter goes on; that page reports once the program has
+  // answered a call, so the program has decided every navigation before.
+  bool all_sent_after_hand_over() {
+    if (!wait_for_hand_over()) return false;
+    chat_.page("/after.html", page("<script>report_when_answered('all-sent');</script>"));
+    return chat_.result("all-sent", kWait).has_value();
+  }
+  // Ends the program and every handler; all that was handed over. Called once
+  // the pages have shown that nothing more is sent, so a second hand-over of
+  // an address shows.
   std::multiset<std::string> handed_over() {
     process_->stop();
     handler_.settle();
@@ -174,6 +184,16 @@ std::string at_port(std::string text, int port) {
     text.replace(at, 6, std::to_string(port));
   return text;
 }
+
+// Goes on to /after.html of its own host once the test serves it.
+const std::string kThenAfter = R"(
+(async () => {
+  for (;;) {
+    try { if ((await fetch('/after.html')).ok) break; } catch (e) {}
+    await new Promise(r => setTimeout(r, 100));
+  }
+  location.href = '/after.html';
+})();)";
 
 // Goes on to /done.html once /gate answers. Starting the navigation aborts
 // the page's pending requests, so a failed wait is repeated.
@@ -259,10 +279,11 @@ TEST_F(GuardE2E, AllowedHostsLoadInTheWindow) {
                                 chat_host("ok.nav.localhost") + "/ok.html';</script>");
   chat_.page("/ok.html", "<!doctype html><script>location.href = '" +
                              chat_host("deep.open.nav.localhost") + "/deep.html';</script>");
-  chat_.page("/deep.html", "<!doctype html><script>location.href = '" + blocked + "';</script>");
+  chat_.page("/deep.html", "<!doctype html><script>location.href = '" + blocked + "';" +
+                               kThenAfter + "</script>");
   chat_.page("/blocked.html", "<!doctype html><p>blocked</p>");
   start();
-  ASSERT_TRUE(wait_for_hand_over()) << process_->stderr_text();
+  ASSERT_TRUE(all_sent_after_hand_over()) << process_->stderr_text();
   EXPECT_EQ(handed_over(), (std::multiset<std::string>{blocked}));
   const auto requests = chat_.requests();
   auto seen = [&](const std::string& request) {
@@ -276,8 +297,10 @@ TEST_F(GuardE2E, AllowedHostsLoadInTheWindow) {
 // Nothing listens on the guarded host's port: its address goes to the browser all the same.
 TEST_F(GuardE2E, GuardedHostThatNeverAnswersGoesToTheBrowser) {
   std::string gone = "http://gone.nav.localhost:" + std::to_string(closed_port()) + "/page.html";
-  start_at(gone);
-  ASSERT_TRUE(wait_for_hand_over()) << process_->stderr_text();
+  chat_.page("/index.html",
+             "<!doctype html><script>location.href = '" + gone + "';" + kThenAfter + "</script>");
+  start();
+  ASSERT_TRUE(all_sent_after_hand_over()) << process_->stderr_text();
   EXPECT_EQ(handed_over(), (std::multiset<std::string>{gone})) << process_->stderr_text();
 }
 

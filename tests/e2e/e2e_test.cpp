@@ -80,7 +80,7 @@ TEST_F(VelmorE2E, BridgeAnswersAllowedRefusedAndMissingCommands) {
   EXPECT_GT(v["inner_size"]["ok"]["width"].get<int>(), 0);
   EXPECT_EQ(v["app_data"]["ok"], (dir_.path() / "data" / "ai.velmor.chat").string());
   EXPECT_EQ(v["event"], (JsonValue{{"n", 7}}));
-  EXPECT_TRUE(handed_over(0).empty());
+  EXPECT_TRUE(handed_over(0, "bridge").empty());
   EXPECT_TRUE(
       std::filesystem::exists(dir_.path() / "data" / "ai.velmor.chat" / "stores" / "e2e.json"));
 }
@@ -190,7 +190,7 @@ TEST_F(VelmorE2E, LinkClicksForNewWindowsGoToTheSystemHandlerOnce) {
   chat_.page("/index.html", page(R"(
 <a id="blank" href="https://example.test/blank" target="_blank">blank</a>
 <a id="ctrl" href="mailto:someone@example.test">mail</a>
-<a id="alt" href="https://example.test/alt">alt</a>
+<a id="alt" href="/alt.html">alt</a>
 <a id="ftp" href="ftp://example.test/file" target="_blank">ftp</a>
 <script>
 window.addEventListener('load', () => {
@@ -202,10 +202,11 @@ window.addEventListener('load', () => {
   click('alt', { altKey: true, ctrlKey: true });
 });
 </script>)"));
+  chat_.page("/alt.html", page("<script>report_when_answered('all-sent');</script>"));
   start();
   // The ftp link becomes a new-window request, which drops it; the Alt click
-  // is left to the page (a same-window navigation).
-  auto records = handed_over(2);
+  // is left to the page (a same-window navigation), whose next page reports.
+  auto records = handed_over(2, "all-sent");
   EXPECT_EQ(records, (std::multiset<std::string>{"https://example.test/blank",
                                                  "mailto:someone@example.test"}))
       << process_->stderr_text();
@@ -255,6 +256,7 @@ window.addEventListener('load', () => {
   click('ftp', byId('ftp'), {});
   click('handled', byId('handled'), {});
   report('clicks', taken);
+  report_when_answered('all-sent');
 });
 </script>)"));
   start();
@@ -271,7 +273,7 @@ window.addEventListener('load', () => {
                                {"nohref", false},
                                {"ftp", false},
                                {"handled", true}}));
-  EXPECT_EQ(handed_over(4),
+  EXPECT_EQ(handed_over(4, "all-sent"),
             (std::multiset<std::string>{"https://example.test/blank", "http://example.test/nested",
                                         "tel:+100", "https://example.test/shadow"}))
       << process_->stderr_text();
@@ -281,14 +283,18 @@ TEST_F(VelmorE2E, RealClickOnBlankLinkGoesToTheSystemHandlerOnce) {
   chat_.page("/index.html", page(R"(
 <a href="https://example.test/real-click" target="_blank"
    style="position: fixed; inset: 0; display: block; background: #ddd">the whole window</a>
-<script>window.addEventListener('load', () => report('ready', {}));</script>)"));
+<script>
+window.addEventListener('load', () => report('ready', {}));
+window.addEventListener('click', () => setTimeout(() => report_when_answered('all-sent')));
+</script>)"));
   start();
   ASSERT_TRUE(chat_.result("ready", kWait)) << process_->stderr_text();
   std::string click = "xdotool search --sync --all --onlyvisible --pid " +
                       std::to_string(process_->pid()) +
                       " --name '^velmor$' mousemove --window %1 200 200 click 1";
   ASSERT_EQ(std::system(click.c_str()), 0);
-  EXPECT_EQ(handed_over(1), (std::multiset<std::string>{"https://example.test/real-click"}))
+  EXPECT_EQ(handed_over(1, "all-sent"),
+            (std::multiset<std::string>{"https://example.test/real-click"}))
       << process_->stderr_text();
 }
 
@@ -307,9 +313,11 @@ window.open('mailto:nobody@example.test');
 window.open('data:text/html,nothing');
 window.open(')" + link + R"(');
 window.open('https://example.test/page');
+report_when_answered('all-sent');
 </script>)"));
   start({"SSL_CERT_FILE=" + certificate.cert_file.string()});
-  auto records = handed_over(2);
+  // The download's own hand-over is the last step of its task.
+  auto records = handed_over(2, "all-sent");
   std::filesystem::path saved = handler_.home() / "Downloads" / "report.pdf";
   EXPECT_EQ(records, (std::multiset<std::string>{"https://example.test/page", saved.string()}))
       << process_->stderr_text();
