@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,9 +94,11 @@ if (sessionStorage.getItem('left')) {
        "logAs('inner'); listenLogged('shared').then(() => top.addFrame('/sibling.html'));"},
       {"/sibling.html",
        "logAs('sibling'); listenLogged('shared')"
-       ".then(() => emitThenEnd(['alpha', 'beta', 'shared']));"}},
-     R"({"top": ["alpha<-alpha", "shared<-shared"], "frame": ["beta<-beta", "shared<-shared"],
-         "inner": ["shared<-shared"], "sibling": ["shared<-shared"]})"},
+       ".then(() => emitThenEnd(['alpha', 'beta', 'shared', 'shared']));"}},
+     R"({"top": ["alpha<-alpha", "shared<-shared", "shared<-shared"],
+         "frame": ["beta<-beta", "shared<-shared", "shared<-shared"],
+         "inner": ["shared<-shared", "shared<-shared"],
+         "sibling": ["shared<-shared", "shared<-shared"]})"},
     {"FrameLeftForAnother",
      {{"/index.html", "logAs('top'); reportOnEnd().then(() => addFrame('/frame.html'));"},
       {"/frame.html", "listenLogged('alpha').then(() => { location.href = '/frame-next.html'; });"},
@@ -103,6 +106,8 @@ if (sessionStorage.getItem('left')) {
        "logAs('frame'); listenLogged('beta').then(() => emitThenEnd(['alpha', 'beta']));"}},
      R"({"top": [], "frame": ["beta<-beta"]})"},
 };
+
+void PrintTo(const EventCase& event_case, std::ostream* out) { *out << event_case.name; }
 
 class VelmorEventDocumentsE2E : public ProgramTest,
                                 public ::testing::WithParamInterface<EventCase> {};
@@ -117,7 +122,7 @@ TEST_P(VelmorEventDocumentsE2E, EachEventReachesTheHandlersOfLiveDocumentsOnce) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, VelmorEventDocumentsE2E, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class VelmorEventE2E : public ProgramTest {};
 
