@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "platform/shell/core_commands.hpp"
@@ -21,15 +22,22 @@ std::string target_label(const JsonValue& args) {
   return text_member(*target, "label");
 }
 
-void send_event(ShellState& state, const std::string& event, const JsonValue& payload,
-                const std::string& label) {
-  for (const auto& listener : state.events.listeners(event, label)) {
-    ShellWindow* window = state.find_window(listener.webview_label);
+// Each listener gets the event once, in its own document; a listener whose
+// document is gone is dropped.
+void send_event(const std::shared_ptr<ShellState>& state, const std::string& event,
+                const JsonValue& payload, const std::string& label) {
+  std::weak_ptr<ShellState> weak_state = state;
+  for (const auto& listener : state->events.listeners(event, label)) {
+    ShellWindow* window = state->find_window(listener.webview_label);
     if (window == nullptr) continue;
-    deliver_page_event(window->web_view, JsonValue{{"event", event},
-                                                   {"id", listener.id},
-                                                   {"handler", listener.handler},
-                                                   {"payload", payload}});
+    JsonValue message{{"event", event},
+                      {"id", listener.id},
+                      {"document", listener.document},
+                      {"handler", listener.handler},
+                      {"payload", payload}};
+    deliver_page_event(window->web_view, message, [weak_state, event, id = listener.id] {
+      if (auto owner = weak_state.lock()) owner->events.unlisten(event, id);
+    });
   }
 }
 
@@ -58,15 +66,20 @@ class EventCommands : public Component {
         reply(ErrorValue("listen needs a numeric handler"));
         return true;
       }
-      reply(JsonValue(
-          state->events.listen(event, call.webview_label, handler->get<std::uint64_t>())));
+      std::string document = text_member(call.args, "document");
+      if (document.empty()) {
+        reply(ErrorValue("listen needs the token of the listening document"));
+        return true;
+      }
+      reply(JsonValue(state->events.listen(event, call.webview_label, std::move(document),
+                                           handler->get<std::uint64_t>())));
     } else if (call.command == "unlisten") {
       const JsonValue* id = json_member(call.args, "eventId");
       if (id != nullptr && id->is_number_unsigned())
         state->events.unlisten(event, id->get<std::uint64_t>());
       reply(JsonValue(nullptr));
     } else if (call.command == "emit") {
-      send_event(*state, event, data, {});
+      send_event(state, event, data, {});
       reply(JsonValue(nullptr));
     } else {
       std::string label = target_label(call.args);
@@ -74,7 +87,7 @@ class EventCommands : public Component {
         reply(ErrorValue("emit_to needs a target label"));
         return true;
       }
-      send_event(*state, event, data, label);
+      send_event(state, event, data, label);
       reply(JsonValue(nullptr));
     }
     return true;

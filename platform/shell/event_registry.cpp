@@ -5,9 +5,10 @@
 namespace velmor {
 
 std::uint64_t EventRegistry::listen(std::string event, std::string webview_label,
-                                    std::uint64_t handler) {
+                                    std::string document, std::uint64_t handler) {
   std::uint64_t id = next_id_++;
-  listeners_.push_back({id, std::move(event), std::move(webview_label), handler});
+  listeners_.push_back(
+      {id, std::move(event), std::move(webview_label), std::move(document), handler});
   return id;
 }
 

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -115,6 +116,39 @@ WebKitUserContentManager* make_user_content(const ShellState& state, WebViewHook
   return content;
 }
 
+// Runs in the main frame's bridge world with `detail` set: offers the event to
+// the frame and to every frame within it that it may reach. The document whose
+// token the event carries claims it; the result says whether one did.
+constexpr std::string_view kPageEventBroadcast = R"JS(
+  let claimed = false;
+  const offer = (frame) => {
+    try {
+      const event = new CustomEvent('velmor:event', { detail, cancelable: true });
+      if (!frame.dispatchEvent(event)) claimed = true;
+    } catch (error) {
+      // A frame of another origin is out of reach.
+    }
+    for (let i = 0; i < frame.length; ++i) offer(frame[i]);
+  };
+  offer(window);
+  return claimed;
+)JS";
+
+void on_event_delivered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::function<void()>> on_unclaimed(static_cast<std::function<void()>*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) claimed =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (claimed != nullptr && !jsc_value_to_boolean(claimed)) (*on_unclaimed)();
+}
+
+// A new document in the main frame replaces every document of the page.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  WebViewHooks& hooks = *hooks_of(data);
+  if (auto state = shell_state(hooks.app)) state->events.forget_webview(hooks.setup.label);
+}
+
 }  // namespace
 
 WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup) {
@@ -135,6 +169,7 @@ WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup) {
                                                                 TRUE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), hooks);
   g_signal_connect(view, "create", G_CALLBACK(on_create), hooks);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), hooks);
   if (hooks->setup.on_navigation) {
     guard_main_frame(view, std::move(hooks->setup.on_navigation),
                      std::move(hooks->setup.navigation_filter));
@@ -142,14 +177,16 @@ WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup) {
   return view;
 }
 
-void deliver_page_event(WebKitWebView* web_view, const JsonValue& event) {
+void deliver_page_event(WebKitWebView* web_view, const JsonValue& event,
+                        std::function<void()> on_unclaimed) {
   std::string detail = event.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
-  std::string script = "window.dispatchEvent(new CustomEvent('velmor:event', { detail: " +
+  std::string script = "(() => { const detail = " +
                        JsonValue(detail).dump(-1, ' ', false, JsonValue::error_handler_t::replace) +
-                       " }));";
+                       ";\n" + std::string(kPageEventBroadcast) + "})()";
   std::string world(kBridgeWorld);
   webkit_web_view_evaluate_javascript(web_view, script.c_str(), static_cast<gssize>(script.size()),
-                                      world.c_str(), nullptr, nullptr, nullptr, nullptr);
+                                      world.c_str(), nullptr, nullptr, on_event_delivered,
+                                      new std::function<void()>(std::move(on_unclaimed)));
 }
 
 }  // namespace velmor

@@ -3,6 +3,7 @@
 // A window's web view: page scripts, the bridge, and the new-window and
 // navigation hooks.
 
+#include <functional>
 #include <string>
 
 #include "platform/app/application.hpp"
@@ -25,7 +26,10 @@ struct WebViewSetup {
 // A new web view (floating reference) owning its hooks.
 WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup);
 
-// Delivers a shell event to a page listener in the web view's main frame.
-void deliver_page_event(WebKitWebView* web_view, const JsonValue& event);
+// Delivers a shell event to the listener's document, in whichever of the web
+// view's frames it stands; `on_unclaimed` runs on the main thread when no
+// document took it.
+void deliver_page_event(WebKitWebView* web_view, const JsonValue& event,
+                        std::function<void()> on_unclaimed);
 
 }  // namespace velmor

@@ -3,9 +3,13 @@
 (() => {
   if (window.velmor) return;
   const pending = new Map();
-  const handlers = new Map();
+  const handlers = new Map();  // by number: { event, handler, eventId }
   let nextCall = 1;
   let nextHandler = 1;
+  // Names this document to the shell: its events carry the token back, and
+  // every other document, in this frame or another, leaves them alone.
+  const documentToken = Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) =>
+    byte.toString(16).padStart(2, '0')).join('');
 
   window.addEventListener('velmor:reply', (event) => {
     const reply = event.detail;
@@ -20,8 +24,18 @@
   window.addEventListener('velmor:event', (event) => {
     if (typeof event.detail !== 'string') return;
     const message = JSON.parse(event.detail);
-    const handler = handlers.get(message.handler);
-    if (handler) handler({ event: message.event, id: message.id, payload: message.payload });
+    if (message.document !== documentToken) return;
+    const listener = handlers.get(message.handler);
+    if (!listener) return;
+    event.preventDefault();  // tells the shell that the listener's document took it
+    listener.handler({ event: message.event, id: message.id, payload: message.payload });
+  });
+
+  // The shell drops a page's listeners when another page replaces it; a page
+  // restored from the back-forward cache registers its listeners again.
+  window.addEventListener('pageshow', (event) => {
+    if (!event.isTrusted || !event.persisted) return;
+    for (const number of handlers.keys()) register(number).catch(() => {});
   });
 
   function call(command, args = {}) {
@@ -33,20 +47,26 @@
     });
   }
 
+  async function register(number) {
+    const listener = handlers.get(number);
+    const args = { event: listener.event, handler: number, document: documentToken };
+    listener.eventId = await call('plugin:event|listen', args);
+  }
+
   // Resolves with a function that removes the listener.
   async function listen(event, handler) {
     const number = nextHandler++;
-    handlers.set(number, handler);
-    let eventId;
+    const listener = { event, handler, eventId: undefined };
+    handlers.set(number, listener);
     try {
-      eventId = await call('plugin:event|listen', { event, handler: number });
+      await register(number);
     } catch (error) {
       handlers.delete(number);
       throw error;
     }
     return () => {
       handlers.delete(number);
-      return call('plugin:event|unlisten', { event, eventId });
+      return call('plugin:event|unlisten', { event, eventId: listener.eventId });
     };
   }
 
