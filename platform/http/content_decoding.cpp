@@ -21,8 +21,7 @@ ErrorValue invalid_data(std::string_view coding, std::string_view reason) {
 }
 
 ErrorValue data_after_end(std::string_view coding) {
-  return ErrorValue("the response body goes on after its " + std::string(coding) +
-                    " stream ends");
+  return ErrorValue("the response body goes on after its " + std::string(coding) + " stream ends");
 }
 
 // Room for `room` more bytes at the end of `out`; `out` shrinks back to the
@@ -144,8 +143,8 @@ class BrotliStage : public ContentDecoder::Stage {
     auto* next_in = reinterpret_cast<const uint8_t*>(input.data());
     std::size_t available_out = window.room();
     uint8_t* next_out = window.data();
-    BrotliDecoderResult result = BrotliDecoderDecompressStream(
-        state_, &available_in, &next_in, &available_out, &next_out, nullptr);
+    BrotliDecoderResult result = BrotliDecoderDecompressStream(state_, &available_in, &next_in,
+                                                               &available_out, &next_out, nullptr);
     input.remove_prefix(input.size() - available_in);
     window.finish(window.room() - available_out);
     if (result == BROTLI_DECODER_RESULT_ERROR) {
@@ -290,8 +289,7 @@ Status ContentDecoder::pull(std::size_t index, std::string& out, std::size_t lim
     if (index == 0) return {};
     link.drop_used();
     std::size_t had = link.input.size();
-    if (Status pulled = pull(index - 1, link.input, had + stage_input_size); !pulled)
-      return pulled;
+    if (Status pulled = pull(index - 1, link.input, had + stage_input_size); !pulled) return pulled;
     if (link.input.size() == had) return {};
   }
   return {};

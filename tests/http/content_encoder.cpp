@@ -59,9 +59,9 @@ class BrotliCodec : public ContentEncoder::Codec {
       uint8_t buffer[piece];
       std::size_t available_out = piece;
       uint8_t* next_out = buffer;
-      if (!BrotliEncoderCompressStream(
-              state_, last ? BROTLI_OPERATION_FINISH : BROTLI_OPERATION_PROCESS, &available_in,
-              &next_in, &available_out, &next_out, nullptr))
+      if (!BrotliEncoderCompressStream(state_,
+                                       last ? BROTLI_OPERATION_FINISH : BROTLI_OPERATION_PROCESS,
+                                       &available_in, &next_in, &available_out, &next_out, nullptr))
         throw std::runtime_error("brotli encoding failed");
       out.append(reinterpret_cast<char*>(buffer), piece - available_out);
     } while (available_in > 0 || BrotliEncoderHasMoreOutput(state_) ||

@@ -19,7 +19,8 @@ enum class Framing { connection_close, content_length, chunked };
 
 // A 200 response with the given header lines, carrying `body` as framed.
 std::string response(std::string_view header_lines, std::string_view body, Framing framing) {
-  std::string text = "HTTP/1.1 200 OK\r\n" + std::string(header_lines) + "\r\nConnection: close\r\n";
+  std::string text =
+      "HTTP/1.1 200 OK\r\n" + std::string(header_lines) + "\r\nConnection: close\r\n";
   switch (framing) {
     case Framing::connection_close:
       return text + "\r\n" + std::string(body);
@@ -78,11 +79,9 @@ TEST(HttpContentCoding, WholeBodiesArriveDecoded) {
       {"gzip", "Content-Encoding: gzip", encoded("gzip", data)},
       {"x-gzip", "Content-Encoding: x-gzip", encoded("gzip", data)},
       {"letter case", "Content-Encoding: GZip", encoded("gzip", data)},
-      {"gzip members", "Content-Encoding: gzip",
-       encoded("gzip", first) + encoded("gzip", second)},
+      {"gzip members", "Content-Encoding: gzip", encoded("gzip", first) + encoded("gzip", second)},
       {"deflate", "Content-Encoding: deflate", encoded("deflate", data)},
-      {"deflate without zlib wrapping", "Content-Encoding: deflate",
-       encoded("raw-deflate", data)},
+      {"deflate without zlib wrapping", "Content-Encoding: deflate", encoded("raw-deflate", data)},
       {"br", "Content-Encoding: br", encoded("br", data)},
       {"zstd", "Content-Encoding: zstd", encoded("zstd", data)},
       {"zstd frames", "Content-Encoding: zstd", encoded("zstd", first) + encoded("zstd", second)},
@@ -114,9 +113,9 @@ TEST(HttpContentCoding, DataAfterTheCompressedStreamFails) {
   const std::string data = pattern(100000);
   for (const char* coding : {"gzip", "deflate", "br", "zstd"}) {
     SCOPED_TRACE(coding);
-    Fetched fetched = fetch_answer(response("Content-Encoding: " + std::string(coding),
-                                            encoded(coding, data) + "more bytes",
-                                            Framing::content_length));
+    Fetched fetched =
+        fetch_answer(response("Content-Encoding: " + std::string(coding),
+                              encoded(coding, data) + "more bytes", Framing::content_length));
     ASSERT_TRUE(fetched.error);
     EXPECT_TRUE(fetched.failed_in_body);
     EXPECT_TRUE(fetched.error->message().starts_with("error reading the response body for url ("))
@@ -134,8 +133,8 @@ TEST(HttpContentCoding, UnknownOrTooManyCodingsFail) {
   for (const auto& [codings, detail] : cases) {
     SCOPED_TRACE(codings);
     auto server = answering(response("Content-Encoding: " + codings,
-                                      encoded("gzip, gzip, gzip, gzip, gzip, gzip", data),
-                                      Framing::content_length));
+                                     encoded("gzip, gzip, gzip, gzip, gzip, gzip", data),
+                                     Framing::content_length));
     Fetched fetched = run_blocking(fetch(server.url("/file"), {}));
     ASSERT_TRUE(fetched.error);
     EXPECT_TRUE(fetched.failed_in_body);

@@ -66,8 +66,8 @@ TEST(HttpFraming, EndlessTrailerFailsTheTransfer) {
     testing::read_request_head(socket);
     std::string lines;
     while (lines.size() < (64 << 10)) lines += "X-Trailer: " + std::string(1000, 't') + "\r\n";
-    bool sent =
-        testing::send_all(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+    bool sent = testing::send_all(socket,
+                                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                   "2\r\nok\r\n0\r\n");
     for (std::size_t total = 0; sent && total < trailer_size; total += lines.size())
       sent = testing::send_all(socket, lines);
