@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "platform/http/connection_activity.hpp"
+#include "platform/http/content_decoding.hpp"
 #include "platform/http/http_transfer.hpp"
+#include "platform/http/url_redaction.hpp"
 
 namespace velmor {
 
@@ -20,6 +22,8 @@ struct HttpResponse::Impl {
 
   std::shared_ptr<HttpTransfer> transfer;
   HttpHead head;
+  // Made at the first body bytes: nullptr when no coding is to be undone.
+  std::optional<Result<std::unique_ptr<ContentDecoder>>> decoding;
 };
 
 HttpResponse::HttpResponse(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -154,17 +158,13 @@ Result<std::shared_ptr<HttpTransfer>> make_transfer(const HttpClientSettings& se
   }
   if (!settings.user_agent.empty())
     curl().easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent.c_str());
-  // A body the server encoded unasked arrives decoded; the request asks for no
-  // encoding, as curl's own Accept-Encoding header is removed.
-  curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-  bool asks_for_encoding = false;
+  // Bodies arrive as sent: next_body_chunk undoes their content codings. The
+  // request asks for none unless the settings' headers do.
+  curl().easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   for (const auto& [name, value] : settings.headers) {
     transfer->header_list() =
         curl().slist_append(transfer->header_list(), (name + ": " + value).c_str());
-    asks_for_encoding |= name.size() == 15 && strncasecmp(name.c_str(), "accept-encoding", 15) == 0;
   }
-  if (!asks_for_encoding)
-    transfer->header_list() = curl().slist_append(transfer->header_list(), "Accept-Encoding:");
   if (transfer->header_list())
     curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list());
   if (auto bundle = combined_ca_bundle(easy)) {
@@ -238,11 +238,60 @@ std::optional<std::string_view> response_header(const HttpResponse& response,
   return response.header(name);
 }
 
-Task<Result<std::optional<std::string>>> next_body_chunk(HttpResponse& response) {
-  std::shared_ptr<HttpTransfer> transfer = response.impl_->transfer;
+namespace {
+
+Task<BodyChunk> transfer_chunk(std::shared_ptr<HttpTransfer> transfer) {
   return asio::async_initiate<const asio::use_awaitable_t<>&, void(BodyChunk)>(
       [transfer](auto handler) { transfer->take_chunk(Completion<BodyChunk>(std::move(handler))); },
       asio::use_awaitable);
+}
+
+ErrorValue body_failure(const HttpResponse::Impl& impl, const ErrorValue& error) {
+  return ErrorValue(redact_url_secrets(
+      "error reading the response body for url (" + impl.head.url + "): " + error.message(),
+      impl.transfer->url()));
+}
+
+Result<std::unique_ptr<ContentDecoder>> decoder_for(const HttpHead& head) {
+  std::vector<std::string_view> codings;
+  for (const auto& [name, value] : head.headers) {
+    if (name.size() == 16 && strncasecmp(name.c_str(), "content-encoding", 16) == 0)
+      codings.push_back(value);
+  }
+  return ContentDecoder::for_codings(codings);
+}
+
+}  // namespace
+
+Task<Result<std::optional<std::string>>> next_body_chunk(HttpResponse& response) {
+  HttpResponse::Impl& impl = *response.impl_;
+  for (;;) {
+    ContentDecoder* decoder = nullptr;
+    if (impl.decoding) {
+      if (!*impl.decoding) co_return body_failure(impl, impl.decoding->error());
+      decoder = impl.decoding->value().get();
+    }
+    if (decoder) {
+      auto decoded = decoder->take(HttpTransfer::max_pending);
+      if (!decoded) co_return body_failure(impl, decoded.error());
+      if (!decoded->empty()) co_return std::optional<std::string>(std::move(*decoded));
+      if (decoder->input_ended()) co_return std::optional<std::string>();
+    }
+    BodyChunk chunk = co_await transfer_chunk(impl.transfer);
+    if (!chunk) co_return chunk;
+    if (!impl.decoding) {
+      if (!*chunk) co_return chunk;  // no body bytes: nothing to decode
+      impl.decoding.emplace(decoder_for(impl.head));
+      if (!*impl.decoding) continue;
+      decoder = impl.decoding->value().get();
+    }
+    if (!decoder) co_return chunk;
+    if (*chunk) {
+      decoder->add_input(**chunk);
+    } else {
+      decoder->end_input();
+    }
+  }
 }
 
 }  // namespace velmor

@@ -3,8 +3,9 @@
 // HTTP client on libcurl: time-outs, status check, response headers and the
 // body as a stream of chunks. System proxy settings and trusted certificates;
 // SSL_CERT_FILE adds its certificates. Redirects: at most 10, http/https only.
-// Bodies arrive decoded for the content encodings curl knows, though no
-// request asks for one.
+// Bodies arrive decoded for the content codings gzip, deflate, br and zstd,
+// though no request asks for one; a body that ends before its compressed
+// stream does, or goes on after it, fails.
 
 #include <chrono>
 #include <memory>

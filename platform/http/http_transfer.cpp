@@ -30,9 +30,10 @@ std::string_view reason_phrase(std::string_view line) {
   return trim_http_space(rest);
 }
 
-// Every Content-Length value of the head, lists included, must be the same
-// decimal number: otherwise the body's length is unknown.
-bool has_conflicting_lengths(const HttpHead& head) {
+// What makes the Content-Length values of a head (lists included) unusable:
+// values that differ, or a common value that is no decimal number of the
+// range curl reads; the body's length is then unknown.
+std::optional<std::string> content_length_problem(const HttpHead& head) {
   std::optional<std::string_view> length;
   for (const auto& [name, value] : head.headers) {
     if (name.size() != 14 || strncasecmp(name.c_str(), "content-length", 14) != 0) continue;
@@ -40,23 +41,28 @@ bool has_conflicting_lengths(const HttpHead& head) {
     for (;;) {
       std::size_t comma = rest.find(',');
       std::string_view item = trim_http_space(rest.substr(0, comma));
-      if (item.empty() || item.find_first_not_of("0123456789") != std::string_view::npos)
-        return true;
-      item.remove_prefix(std::min(item.find_first_not_of('0'), item.size() - 1));
-      if (length && *length != item) return true;
+      if (!item.empty() && item.find_first_not_of("0123456789") == std::string_view::npos)
+        item.remove_prefix(std::min(item.find_first_not_of('0'), item.size() - 1));
+      if (length && *length != item) return "the response has conflicting Content-Length headers";
       length = item;
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
   }
-  return false;
+  constexpr std::string_view largest = "9223372036854775807";
+  if (length &&
+      (length->empty() || length->find_first_not_of("0123456789") != std::string_view::npos ||
+       length->size() > largest.size() ||
+       (length->size() == largest.size() && *length > largest))) {
+    return "the response has an invalid Content-Length header";
+  }
+  return std::nullopt;
 }
 
 // What makes a final response head unusable; nullopt when nothing does.
 std::optional<std::string> head_problem(const HttpHead& head) {
   if (head.status < 100) return "the response has no valid status line";
-  if (has_conflicting_lengths(head)) return "the response has conflicting Content-Length headers";
-  return std::nullopt;
+  return content_length_problem(head);
 }
 
 // Curl follows every 3xx response that names a target, whatever its code.
@@ -155,6 +161,15 @@ void HttpTransfer::take_chunk(Completion<BodyChunk> waiter) {
 
 size_t HttpTransfer::on_header(const char* data, size_t size) {
   arm_read_deadline();
+  // Set on this thread alone: no lock to read it here. Lines after the final
+  // head are trailer lines, which are not kept.
+  if (head_delivered_) {
+    trailer_size_ += size;
+    if (trailer_size_ <= max_trailer_size) return size;
+    rejection_ = "the response's trailer section is larger than " +
+                 std::to_string(max_trailer_size / 1024) + " KiB";
+    return 0;
+  }
   std::string_view line(data, size);
   if (line.starts_with("HTTP/")) {
     head_ = HttpHead{};

@@ -30,6 +30,8 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
  public:
   // Body bytes kept waiting for the task before the transfer is paused.
   static constexpr std::size_t max_pending = 1 << 20;
+  // Largest trailer section; curl bounds a response head the same way.
+  static constexpr std::size_t max_trailer_size = 300 * 1024;
 
   HttpTransfer(std::string url, std::optional<std::chrono::milliseconds> read_timeout);
   ~HttpTransfer();
@@ -80,7 +82,8 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   // Engine thread only.
   HttpHead head_;
   std::optional<std::chrono::steady_clock::time_point> read_deadline_;
-  std::optional<std::string> rejection_;  // why an unusable head ended the transfer
+  std::optional<std::string> rejection_;  // why an unusable response ended the transfer
+  std::size_t trailer_size_ = 0;
 
   std::mutex mutex_;
   bool head_delivered_ = false;

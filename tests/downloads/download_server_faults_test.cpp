@@ -74,6 +74,35 @@ TEST_F(DownloadTest, BodyEncodedUnaskedIsStoredDecoded) {
   EXPECT_TRUE(read_file(downloads() / "report.pdf") == body);
 }
 
+TEST_F(DownloadTest, CompressedBodyCutShortIsAFailedDownload) {
+  const std::string body = "%PDF-1.4 " + std::string(200000, 'x');
+  const std::string gzip = testing::content_encoded("gzip", body);
+  auto server = answering(
+      "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"report.pdf\"\r\n"
+      "Content-Encoding: gzip\r\nConnection: close\r\n\r\n" +
+      gzip.substr(0, gzip.size() / 2));
+  const std::string address = server.url("/api/files/abc?sig=secret");
+  Outcome outcome = run_download(address);
+  expect_one_failure_line(
+      outcome, "error reading the response body for url (" + server.url("/api/files/abc") +
+                   "): the response body ends before its compressed stream does");
+  EXPECT_EQ(outcome.handed_over, std::vector<std::string>{address});
+  EXPECT_EQ(downloaded_names(), std::vector<std::string>{});
+}
+
+TEST_F(DownloadTest, UnreadableContentLengthIsAFailedDownload) {
+  auto server = answering(
+      "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"contract.pdf\"\r\n"
+      "Content-Length: 99999999999999999999999\r\nConnection: close\r\n\r\n0123456789");
+  const std::string address = server.url("/api/files/abc?sig=secret");
+  Outcome outcome = run_download(address);
+  expect_one_failure_line(outcome, "error sending request for url (" +
+                                       server.url("/api/files/abc") +
+                                       "): the response has an invalid Content-Length header");
+  EXPECT_EQ(outcome.handed_over, std::vector<std::string>{address});
+  EXPECT_EQ(downloaded_names(), std::vector<std::string>{});
+}
+
 TEST_F(DownloadTest, FailureLineShowsNoPasswordButTheBrowserGetsTheLink) {
   testing::TestHttpServer server;
   server.server().Get("/api/files/abc", [](const httplib::Request&, httplib::Response& response) {

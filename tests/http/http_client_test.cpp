@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/http/url_redaction.hpp"
+#include "tests/http/http_fetch.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace velmor {
@@ -19,84 +20,7 @@ using namespace std::chrono_literals;
 using testing::TempDir;
 using testing::TestCertificate;
 using testing::TestHttpServer;
-
-// Trusted through SSL_CERT_FILE; set before the first transfer.
-TempDir* certificate_dir = nullptr;
-TestCertificate trusted_certificate;
-
-class TrustEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    certificate_dir = new TempDir();
-    trusted_certificate = TestCertificate::make(certificate_dir->path());
-    ::setenv("SSL_CERT_FILE", trusted_certificate.cert_file.c_str(), 1);
-    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-  }
-  void TearDown() override { delete certificate_dir; }
-};
-const auto* const trust_environment = ::testing::AddGlobalTestEnvironment(new TrustEnvironment);
-
-template <class T>
-T run_blocking(Task<T> task) {
-  TaskRuntime runtime(2);
-  std::optional<T> out;
-  spawn_task(runtime, [](Task<T> t, std::optional<T>& result) -> Task<void> {
-    result.emplace(co_await std::move(t));
-  }(std::move(task), out));
-  runtime.wait_idle();
-  return std::move(*out);
-}
-
-struct Fetched {
-  int status = 0;
-  std::string reason;
-  std::string url;
-  std::optional<std::string> header;
-  std::string body;
-  std::size_t largest_chunk = 0;
-  std::optional<ErrorValue> error;  // from http_get or from the body
-  bool failed_in_body = false;
-};
-
-Task<Fetched> fetch(std::string address, HttpClientSettings settings,
-                    std::string header_name = "X-Test",
-                    std::chrono::milliseconds pause_between_chunks = 0ms) {
-  Fetched fetched;
-  auto client = http_client_new(std::move(settings));
-  auto url = parse_url(address);
-  if (!url) throw std::runtime_error(url.error().message());
-  auto response = co_await http_get(*client, *url);
-  if (!response) {
-    fetched.error = response.error();
-    co_return fetched;
-  }
-  fetched.status = response->status();
-  fetched.reason = std::string(response->reason());
-  fetched.url = std::string(response->url());
-  if (auto value = response_header(*response, header_name)) fetched.header = std::string(*value);
-  if (auto status = check_http_status(*response); !status) {
-    fetched.error = status.error();
-    co_return fetched;
-  }
-  for (;;) {
-    auto chunk = co_await next_body_chunk(*response);
-    if (!chunk) {
-      fetched.error = chunk.error();
-      fetched.failed_in_body = true;
-      co_return fetched;
-    }
-    if (!*chunk) co_return fetched;
-    fetched.largest_chunk = std::max(fetched.largest_chunk, (*chunk)->size());
-    fetched.body += **chunk;
-    if (pause_between_chunks > 0ms) co_await sleep_for(pause_between_chunks);
-  }
-}
-
-std::string pattern(std::size_t size) {
-  std::string data(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7919) >> 5);
-  return data;
-}
+using namespace http_test;
 
 using testing::Gate;
 
@@ -287,7 +211,7 @@ TEST(UrlRedaction, RemovesTheQueryAndFragmentOnly) {
 }
 
 TEST(HttpClient, TrustsCertificatesOfSslCertFile) {
-  TestHttpServer trusted(trusted_certificate);
+  TestHttpServer trusted(trusted_certificate());
   trusted.server().Get("/hello", [](const httplib::Request&, httplib::Response& response) {
     response.set_content("over tls", "text/plain");
   });
@@ -420,15 +344,6 @@ TEST(HttpClient, TruncatedBodyIsAnError) {
   EXPECT_TRUE(fetched.error->message().starts_with("error reading the response body for url (" +
                                                    server.url("/cut") + "): "))
       << fetched.error->message();
-}
-
-// Answers every request with `response`, then closes the connection.
-testing::RawTcpServer answering(std::string response) {
-  return testing::RawTcpServer([response = std::move(response)](int socket) {
-    testing::read_request_head(socket);
-    testing::send_all(socket, response);
-    ::close(socket);
-  });
 }
 
 TEST(HttpClient, StatusIsTheOneCurlReadsAndAnUnreadableStatusFails) {
