@@ -115,7 +115,7 @@ TEST(StoreExit, AChangeWhoseSaveFailedIsWrittenOnceWritingWorks) {
       {"by a later try",
        [](const std::filesystem::path& file) {
          const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-         // Not !=: a missing file reads as discarded, which compares unequal to nothing.
+         // Not !=: a missing file reads as discarded, which is neither equal nor unequal.
          while (!(read_json(file) == JsonValue({{"saved", kLargeValue}}))) {
            if (std::chrono::steady_clock::now() > guard) std::_Exit(5);
            std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -139,7 +139,7 @@ TEST(StoreExit, AChangeWhoseSaveFailedIsWrittenOnceWritingWorks) {
         },
         ::testing::ExitedWithCode(0), kOneFailureLine);
     EXPECT_TRUE(read_json(file) == JsonValue({{"saved", kLargeValue}}))
-        << std::filesystem::exists(file);
+        << "the value is not on disk";
   }
 }
 
