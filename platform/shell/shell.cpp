@@ -1,13 +1,17 @@
 #include "platform/shell/shell.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <vector>
 
 #include "config/app_context.hpp"
 #include "platform/core/printable_line.hpp"
 #include "platform/runtime/task.hpp"
 #include "platform/shell/core_commands.hpp"
+#include "platform/shell/display_loss.hpp"
 #include "platform/shell/message_box_dialog.hpp"
 #include "platform/shell/shell_state.hpp"
 #include "platform/shell/website_data.hpp"
@@ -65,6 +69,17 @@ gboolean start_windows(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// The end of the session (SIGTERM at logout or shutdown, SIGHUP) and SIGINT
+// close the windows as the user does, so that the process leaves the same way.
+gboolean close_windows_on_signal(gpointer data) {
+  auto state = shell_state(static_cast<Shell*>(data)->app);
+  std::vector<GtkWidget*> windows;
+  for (const auto& [label, window] : state->windows) windows.push_back(window.window);
+  for (GtkWidget* window : windows) gtk_widget_destroy(window);  // the last one quits
+  if (windows.empty()) gtk_main_quit();
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 ShellBuilder shell_builder_new() { return ShellBuilder{}; }
@@ -87,6 +102,7 @@ Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext
   ApplicationHandle app =
       ApplicationHandle::create(ApplicationSetup{context, nullptr, std::move(arguments), {}});
   app.manage(state);
+  clean_up_on_display_loss(app);
 
   for (auto& component : builder.components) {
     const JsonValue* section = plugin_section(context->config.plugins, component->name());
@@ -112,6 +128,9 @@ Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext
 void run_shell(Shell shell) {
   auto* running = new Shell(std::move(shell));
   g_idle_add_full(G_PRIORITY_DEFAULT, start_windows, running, nullptr);
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    g_unix_signal_add(signal, close_windows_on_signal, running);
+  }
   gtk_main();
   std::exit(0);
 }

@@ -46,8 +46,8 @@ Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext
                           std::vector<std::string> arguments);
 
 // Builds the windows marked `create`, runs the setup hook, then the GTK main
-// loop until the last window closes. A failing hook ends the process with
-// "Failed to setup app: " and the error.
+// loop until the last window closes; SIGTERM, SIGHUP and SIGINT close them
+// all. A failing hook ends the process with "Failed to setup app: " and the error.
 [[noreturn]] void run_shell(Shell shell);
 
 }  // namespace velmor

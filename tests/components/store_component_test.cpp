@@ -335,6 +335,38 @@ TEST_F(StoreComponentTest, StaleTemporaryFilesAreRemovedAtStart) {
   EXPECT_EQ(listing(outside.path()), std::vector<std::string>{".store-" + ended + "-3-1.tmp"});
 }
 
+// A store is never named like the temporary files that the clean-up at
+// start removes; names that only look alike are kept across a restart.
+TEST_F(StoreComponentTest, StoresNamedLikeTemporaryFilesAreRefused) {
+  const std::pair<std::string, bool> cases[] = {
+      {".store-4000000-0-0.tmp", false},
+      {"team/.store-3999999-1-2.tmp", false},
+      {".store-0-0-1.tmp", true},
+      {".store-notes.tmp", true},
+      {".store-3999999-1-2.tmp/state.json", true},
+  };
+  for (const auto& [path, accepted] : cases) {
+    for (const char* command : {"load", "set", "save"}) {
+      auto reply = call(command, {{"path", path}, {"key", "k"}, {"value", path}});
+      if (accepted) {
+        EXPECT_TRUE(reply) << command << " " << path << ": " << reply.error().message();
+      } else {
+        ASSERT_FALSE(reply) << command << " " << path;
+        EXPECT_NE(reply.error().message().find("has the form of the store's temporary files"),
+                  std::string::npos)
+            << reply.error().message();
+      }
+    }
+  }
+  restart();
+  for (const auto& [path, accepted] : cases) {
+    EXPECT_EQ(std::filesystem::exists(store_folder() / path), accepted) << path;
+    if (accepted) {
+      EXPECT_EQ(ok("get", {{"path", path}, {"key", "k"}}), path);
+    }
+  }
+}
+
 TEST_F(StoreComponentTest, SymbolicLinksBelowTheFolderAreRefused) {
   const TempFolder outside;
   write_text(outside.path() / "secret.json", R"({"secret": 1})");

@@ -54,6 +54,36 @@ TEST(StorePath, RefusesPathsThatLeaveTheFolder) {
   }
 }
 
+TEST(StorePath, RefusesFileNamesOfTheTemporaryFilesForm) {
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {".store-4000000-0-0.tmp", ".store-4000000-0-0.tmp"},
+      {"team/.store-3999999-1-2.tmp", "team/.store-3999999-1-2.tmp"},
+      {"./a//.store-1-2-3.tmp", "./a//.store-1-2-3.tmp"},
+      {".store-2147483647-9999999999999999999-0.tmp",
+       ".store-2147483647-9999999999999999999-0.tmp"},
+      // Names the start-up clean-up leaves alone.
+      {".store-1-2-3.tmp/state.json", std::nullopt},
+      {".store-0-1-2.tmp", std::nullopt},
+      {".store-2147483648-1-2.tmp", std::nullopt},
+      {".store-1-2.tmp", std::nullopt},
+      {".store-1-2-x.tmp", std::nullopt},
+      {".store-1-2-3.tmp.json", std::nullopt},
+      {"store-1-2-3.tmp", std::nullopt},
+  };
+  for (const auto& [input, refused] : cases) {
+    auto path = parse_store_path(input);
+    if (!refused) {
+      EXPECT_TRUE(path) << input << ": " << path.error().message();
+      continue;
+    }
+    ASSERT_FALSE(path) << input;
+    EXPECT_EQ(path.error().message(),
+              "store path \"" + *refused +
+                  "\" has the form of the store's temporary files, which are removed at start; "
+                  "choose another name");
+  }
+}
+
 std::string repeated(std::string_view part, std::size_t times) {
   std::string text;
   for (std::size_t i = 0; i < times; ++i) text += part;

@@ -6,13 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <random>
+
+#include "platform/components/store/temporary_file_name.hpp"
 
 namespace velmor {
 
@@ -53,40 +51,6 @@ bool is_link_or_special(int folder, const std::string& name) {
   struct stat info {};
   return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode) &&
          !S_ISDIR(info.st_mode);
-}
-
-constexpr std::string_view kTemporaryPrefix = ".store-";
-constexpr std::string_view kTemporarySuffix = ".tmp";
-
-// Short whatever the file's name, so that a name near the length limit can be
-// saved. Names the writing process, so that one left by a killed process can
-// be told from one being written.
-std::string temporary_name() {
-  static std::atomic<unsigned> counter{0};
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
-         std::to_string(counter++) + "-" + std::to_string(random() & 0xffffffu) +
-         std::string(kTemporarySuffix);
-}
-
-// The writer's process id when `name` is a temporary name: ".store-" and
-// three dash-separated decimal numbers, the first the process id, then ".tmp".
-std::optional<pid_t> temporary_file_writer(std::string_view name) {
-  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return {};
-  name.remove_prefix(kTemporaryPrefix.size());
-  name.remove_suffix(kTemporarySuffix.size());
-  std::uint64_t numbers[3] = {};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::size_t end = i < 2 ? name.find('-') : name.size();
-    if (end == 0 || end == std::string_view::npos || end > 19) return {};
-    for (const char c : name.substr(0, end)) {
-      if (c < '0' || c > '9') return {};
-      numbers[i] = numbers[i] * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    name.remove_prefix(i < 2 ? end + 1 : end);
-  }
-  if (numbers[0] == 0 || numbers[0] > static_cast<std::uint64_t>(INT_MAX)) return {};
-  return static_cast<pid_t>(numbers[0]);
 }
 
 bool process_runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
@@ -184,7 +148,7 @@ Status write_confined_file(int folder, const StorePath& path, std::string_view c
   std::string temp;
   UniqueFd file;
   for (int attempt = 0; attempt < 16 && file.get() < 0; ++attempt) {
-    temp = temporary_name();
+    temp = make_temporary_file_name();
     file = UniqueFd(
         ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0 && errno != EEXIST) break;

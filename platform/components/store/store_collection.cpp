@@ -1,5 +1,6 @@
 #include "platform/components/store/store_collection.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -52,6 +53,10 @@ struct StoreCollection::OpenStore {
 
   std::mutex write_mutex;                // serialises writes of this store
   std::uint64_t written_generation = 0;  // the generation on disk; guarded by write_mutex
+
+  // Zero, or the wait before the next try after failed automatic saves;
+  // guarded by schedule_mutex_.
+  std::chrono::milliseconds retry_delay{0};
 };
 
 StoreCollection::StoreCollection(Result<std::filesystem::path> folder,
@@ -83,7 +88,7 @@ void StoreCollection::flush_auto_saves() {
     // Its write may have begun with older content; waits for it and writes what followed.
     if (saving_) pending.push_back(saving_);
   }
-  for (const auto& store : pending) save_automatically(*store);
+  for (const auto& store : pending) save_automatically(store);
 }
 
 void StoreCollection::finish_auto_saves() {
@@ -213,10 +218,26 @@ Status StoreCollection::write(OpenStore& store, bool always) {
   return {};
 }
 
-void StoreCollection::save_automatically(OpenStore& store) {
-  if (auto saved = write(store, false); !saved) {
-    print_error_line("store save failed: " + saved.error().message());
+void StoreCollection::save_automatically(const std::shared_ptr<OpenStore>& store) {
+  constexpr std::chrono::milliseconds kFirstRetry = std::chrono::seconds(1);
+  constexpr std::chrono::milliseconds kLongestRetry = std::chrono::minutes(1);
+  const Status saved = write(*store, false);
+  bool first_failure = false;
+  {
+    std::lock_guard lock(schedule_mutex_);
+    if (saved) {
+      store->retry_delay = {};
+      return;
+    }
+    first_failure = store->retry_delay == std::chrono::milliseconds::zero();
+    store->retry_delay =
+        first_failure ? kFirstRetry : std::min(store->retry_delay * 2, kLongestRetry);
+    // A stopping saver tries what is due until nothing is: the last try is this one.
+    if (!stopping_)
+      due_.insert_or_assign(store, std::chrono::steady_clock::now() + store->retry_delay);
   }
+  schedule_changed_.notify_all();
+  if (first_failure) print_error_line("store save failed: " + saved.error().message());
 }
 
 void StoreCollection::schedule_save(const std::shared_ptr<OpenStore>& store) {
@@ -249,7 +270,7 @@ void StoreCollection::run_auto_saves() {
     saving_ = store;
     due_.erase(next);
     lock.unlock();
-    save_automatically(*store);
+    save_automatically(store);
     lock.lock();
     saving_.reset();
   }

@@ -76,7 +76,10 @@ class StoreCollection {
                                           Keep keep);
   Result<std::optional<JsonValue>> read_content(const StorePath& path);  // none: no file
   Status write(OpenStore& store, bool always);  // else only when changed since the last write
-  void save_automatically(OpenStore& store);    // writes when changed, reporting a failure
+  // Writes when changed. A failure keeps the store due, tried again a second
+  // later, then after twice the previous wait up to a minute; it is reported
+  // once until an automatic save of the store succeeds.
+  void save_automatically(const std::shared_ptr<OpenStore>& store);
   void schedule_save(const std::shared_ptr<OpenStore>& store);
   void run_auto_saves();
   void flush_auto_saves();   // writes what is pending now; the saver goes on
@@ -97,9 +100,9 @@ class StoreCollection {
   std::thread saver_;  // started with the first automatic save
 };
 
-// Writes the pending automatic saves of every store collection now. The
-// collections go on saving later changes, so the process may go on after a
-// planned end that did not happen. Runs by itself when the process exits
+// Writes the pending automatic saves of every store collection now; those
+// that fail stay pending. The collections go on saving later changes, so the
+// process may go on after a planned end that did not happen. Runs by itself when the process exits
 // through std::exit or by returning from main; call it before ending the
 // process any other way (_Exit, exec).
 void flush_automatic_saves();

@@ -26,8 +26,9 @@
 // is not open; the reading commands and reload keep it open only when its
 // file exists. Keys are listed in code-point order. `path` is relative
 // ("settings.json", "team/state.json"); absolute paths, ".." components,
-// symbolic links below the folder, and paths over 4096 bytes, with a name
-// over 255 bytes or more than 64 folders deep are refused. Files are
+// symbolic links below the folder, paths over 4096 bytes, with a name over
+// 255 bytes or more than 64 folders deep, and file names of the temporary
+// files' form (".store-<pid>-<n>-<n>.tmp") are refused. Files are
 // replaced atomically; temporary files left by killed processes are removed
 // at start. A value may nest arrays and objects 127 levels deep (the content
 // object 128).

@@ -1,5 +1,6 @@
 #include "platform/components/store/store_path.hpp"
 
+#include "platform/components/store/temporary_file_name.hpp"
 #include "platform/core/json.hpp"
 
 namespace velmor {
@@ -40,6 +41,13 @@ Result<StorePath> parse_store_path(std::string_view path) {
   if (components.size() - 1 > kMaxStoreFolderDepth) {
     return ErrorValue("store path " + quoted_store_text(path) + " nests folders deeper than " +
                       std::to_string(kMaxStoreFolderDepth) + " levels");
+  }
+
+  // The start-up clean-up would take such a file for one that a killed save left.
+  if (temporary_file_writer(components.back())) {
+    return refuse(
+        "has the form of the store's temporary files, which are removed at start; choose another "
+        "name");
   }
 
   StorePath result;

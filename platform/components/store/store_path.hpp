@@ -24,7 +24,8 @@ struct StorePath {
 };
 
 // Splits `path` at "/", dropping empty and "." components. Refused: empty,
-// absolute, NUL bytes, any ".." component, and paths beyond the bounds above.
+// absolute, NUL bytes, any ".." component, paths beyond the bounds above, and
+// a file name of the temporary files' form.
 Result<StorePath> parse_store_path(std::string_view path);
 
 // A JSON-quoted form of a text for error messages.
