@@ -1,10 +1,14 @@
 #include "platform/core/json.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/core/utf8.hpp"
 
 namespace velmor {
 
@@ -129,7 +133,106 @@ std::optional<std::string> find_lone_surrogate(std::string_view text) {
   return std::nullopt;
 }
 
+// Whether any byte of the word `w` is below 0x20, a quote or a backslash.
+bool needs_escape(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  const auto has_zero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHigh;
+  return (below_space | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\'))) != 0;
+}
+
+void append_escape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    default: {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    }
+  }
+}
+
+void append_string(std::string& out, const std::string& text) {
+  if (!is_valid_utf8(text)) {
+    out += JsonValue(text).dump(-1, ' ', false, JsonValue::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  std::size_t run = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (pos + 8 <= text.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + pos, 8);
+      if (!needs_escape(w)) {
+        pos += 8;
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x20 || c == '"' || c == '\\') {
+      out.append(text, run, pos - run);
+      append_escape(out, c);
+      run = pos + 1;
+    }
+    ++pos;
+  }
+  out.append(text, run);
+  out += '"';
+}
+
 }  // namespace
+
+std::string write_json(const JsonValue& value) {
+  std::string out;
+  append_json(out, value);
+  return out;
+}
+
+void append_json(std::string& out, const JsonValue& value) {
+  if (value.is_string()) {
+    append_string(out, value.get_ref<const std::string&>());
+  } else if (value.is_object()) {
+    out += '{';
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it != value.begin()) out += ',';
+      append_string(out, it.key());
+      out += ':';
+      append_json(out, it.value());
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it != value.begin()) out += ',';
+      append_json(out, *it);
+    }
+    out += ']';
+  } else {
+    out += value.dump();
+  }
+}
 
 const JsonValue* json_member(const JsonValue& value, std::string_view key) {
   if (!value.is_object()) return nullptr;

@@ -23,6 +23,11 @@ const JsonValue* json_member(const JsonValue& value, std::string_view key);
 // "the top level". Any other fault gives the parser's description.
 Result<JsonValue> read_json(std::string_view text);
 
+// The JSON text of `value` as value.dump() writes it, invalid UTF-8 in a
+// string written as U+FFFD; long strings are copied in runs.
+std::string write_json(const JsonValue& value);
+void append_json(std::string& out, const JsonValue& value);
+
 // Whether read_json refused a text for a lone surrogate.
 bool is_lone_surrogate_error(const ErrorValue& error);
 

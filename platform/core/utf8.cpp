@@ -63,6 +63,11 @@ std::u32string decode_utf8(std::string_view bytes, Utf8Replacement replacement) 
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
+    std::uint64_t w;
+    if (pos + 8 <= bytes.size() && (std::memcpy(&w, bytes.data() + pos, 8), (w & kHigh) == 0)) {
+      pos += 8;  // ASCII
+      continue;
+    }
     const Utf8Step step = decode_utf8_step(bytes, pos);
     if (!step.valid) return false;
     pos += step.length;

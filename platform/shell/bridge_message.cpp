@@ -87,9 +87,15 @@ Result<BridgeCall> read_bridge_message(JSCValue* message) {
 }
 
 JSCValue* bridge_reply_value(JSCContext* context, const Result<JsonValue>& result) {
-  JsonValue answer =
-      result ? JsonValue{{"ok", result.value()}} : JsonValue{{"error", result.error().message()}};
-  std::string json = answer.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
+  std::string json;
+  if (result) {
+    json = "{\"ok\":";
+    append_json(json, result.value());
+  } else {
+    json = "{\"error\":";
+    append_json(json, JsonValue(result.error().message()));
+  }
+  json += '}';
   return jsc_value_new_from_json(context, json.c_str());
 }
 

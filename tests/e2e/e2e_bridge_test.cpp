@@ -112,11 +112,12 @@ TEST_F(VelmorBridgeE2E, ArgumentsWithALoneSurrogateAreRefusedAndChangeNothing) {
   EXPECT_EQ((*r)["value"], (JsonValue{{"error", set + "(U+D800) at /value/1/b"}}));
   EXPECT_EQ((*r)["keys"], (JsonValue{{"ok", JsonValue::array()}}));
   EXPECT_EQ((*r)["emit"],
-            (JsonValue{{"error", "Command plugin:event|emit: the arguments hold a lone surrogate "
-                                 "(U+DC00) at /payload"}}));
-  EXPECT_EQ((*r)["raw_text"]["error"],
-            "the arguments hold a lone surrogate (U+DBFF) at index " +
-                std::to_string((*r)["raw_index"].get<int>()) + " of their text");
+            (JsonValue{{"error",
+                        "Command plugin:event|emit: the arguments hold a lone surrogate "
+                        "(U+DC00) at /payload"}}));
+  EXPECT_EQ((*r)["raw_text"]["error"], "the arguments hold a lone surrogate (U+DBFF) at index " +
+                                           std::to_string((*r)["raw_index"].get<int>()) +
+                                           " of their text");
   EXPECT_EQ((*r)["keys_after"], (JsonValue{{"ok", JsonValue::array()}}));
   ASSERT_TRUE((*r)["unreadable"]["error"].is_string()) << (*r)["unreadable"];
   EXPECT_TRUE((*r)["unreadable"]["error"].get<std::string>().starts_with(

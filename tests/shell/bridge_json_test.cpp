@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/json.hpp"
 
@@ -97,18 +98,55 @@ TEST_P(LoneSurrogateInLiteral, NamesItsUtf16Index) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoneSurrogateInLiteral,
-    ::testing::Values(
-        LiteralCase{"None", R"("plain \"text\"\n")", std::nullopt},
-        LiteralCase{"Pair", R"("\ud83d\ude00")", std::nullopt},
-        LiteralCase{"EscapedBackslash", R"("\\ud800")", std::nullopt},
-        LiteralCase{"First", R"("\ud800")", "a lone surrogate (U+D800) at index 0"},
-        LiteralCase{"AfterEscapes", R"("a\n\"\u0000\udbff")", "a lone surrogate (U+DBFF) at index 4"},
-        LiteralCase{"AfterAPair", R"("\ud83d\ude00\udc00")", "a lone surrogate (U+DC00) at index 2"},
-        LiteralCase{"AfterUtf8", "\"\xC3\xA9\xE2\x82\xAC" + kSmiley + "\\ud800\"",
-                    "a lone surrogate (U+D800) at index 4"}),
+    ::testing::Values(LiteralCase{"None", R"("plain \"text\"\n")", std::nullopt},
+                      LiteralCase{"Pair", R"("\ud83d\ude00")", std::nullopt},
+                      LiteralCase{"EscapedBackslash", R"("\\ud800")", std::nullopt},
+                      LiteralCase{"First", R"("\ud800")", "a lone surrogate (U+D800) at index 0"},
+                      LiteralCase{"AfterEscapes", R"("a\n\"\u0000\udbff")",
+                                  "a lone surrogate (U+DBFF) at index 4"},
+                      LiteralCase{"AfterAPair", R"("\ud83d\ude00\udc00")",
+                                  "a lone surrogate (U+DC00) at index 2"},
+                      LiteralCase{"AfterUtf8", "\"\xC3\xA9\xE2\x82\xAC" + kSmiley + "\\ud800\"",
+                                  "a lone surrogate (U+D800) at index 4"}),
     [](const ::testing::TestParamInfo<LiteralCase>& param) {
       return std::string(param.param.name);
     });
+
+// write_json gives the text of dump(), with invalid UTF-8 as U+FFFD, while
+// copying strings in runs: escapes at every position of a run, and around it.
+TEST(WriteJson, WritesWhatDumpWrites) {
+  const std::string pieces[] = {"plain text, long enough for runs",
+                                "\"",
+                                "\\",
+                                "\n",
+                                "\r\t\b\f",
+                                std::string(1, '\0'),
+                                "\x01\x1f",
+                                "\x7f",
+                                "/",
+                                "\xC3\xA9",
+                                "\xE2\x82\xAC",
+                                kSmiley,
+                                "\xFF",
+                                "\xC3",
+                                "\xED\xA0\x80"};
+  std::vector<JsonValue> values;
+  for (const std::string& piece : pieces) {
+    for (std::size_t at = 0; at <= 9; ++at) {
+      std::string text = "abcdefghi";
+      text.insert(at, piece);
+      values.emplace_back(text);
+    }
+  }
+  values.push_back(JsonValue{{"k\n\"", {1, -2, 3.25, 1e300, nullptr, true, false}},
+                             {"\xFFkey", JsonValue::object()},
+                             {"list", JsonValue::array()},
+                             {"nested", {{"a", {{"b", "c\x02"}}}}}});
+  for (const JsonValue& value : values) {
+    EXPECT_EQ(write_json(value), value.dump(-1, ' ', false, JsonValue::error_handler_t::replace))
+        << value.dump(-1, ' ', true, JsonValue::error_handler_t::replace);
+  }
+}
 
 }  // namespace
 }  // namespace velmor
