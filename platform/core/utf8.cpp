@@ -1,6 +1,16 @@
 #include "platform/core/utf8.hpp"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace velmor {
+
+namespace {
+
+constexpr std::uint64_t kHigh = 0x8080808080808080;  // the top bit of each byte of a word
+
+}  // namespace
 
 Utf8Step decode_utf8_step(std::string_view bytes, std::size_t pos) {
   constexpr char32_t replacement = U'\uFFFD';
@@ -53,11 +63,39 @@ std::u32string decode_utf8(std::string_view bytes, Utf8Replacement replacement) 
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
+    std::uint64_t w;
+    if (pos + 8 <= bytes.size() && (std::memcpy(&w, bytes.data() + pos, 8), (w & kHigh) == 0)) {
+      pos += 8;  // ASCII
+      continue;
+    }
     const Utf8Step step = decode_utf8_step(bytes, pos);
     if (!step.valid) return false;
     pos += step.length;
   }
   return true;
+}
+
+std::size_t utf16_length(std::string_view bytes) {
+  // One unit per byte but continuation bytes (10xxxxxx), and a second unit
+  // for the lead byte of a code point beyond the BMP (11110xxx). Eight bytes
+  // at a time: shifting a word left moves each byte's lower bits up within
+  // that byte, so bit 7 of a byte tests its own bits.
+  std::size_t length = bytes.size();
+  std::size_t pos = 0;
+  for (; pos + 8 <= bytes.size(); pos += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes.data() + pos, 8);
+    const std::uint64_t continuation = w & ~(w << 1) & kHigh;
+    const std::uint64_t four_byte_lead = w & (w << 1) & (w << 2) & (w << 3) & kHigh;
+    length -= static_cast<std::size_t>(std::popcount(continuation));
+    length += static_cast<std::size_t>(std::popcount(four_byte_lead));
+  }
+  for (; pos < bytes.size(); ++pos) {
+    const auto byte = static_cast<unsigned char>(bytes[pos]);
+    if ((byte & 0xC0) == 0x80) --length;
+    if (byte >= 0xF0) ++length;
+  }
+  return length;
 }
 
 void append_utf8(std::string& out, char32_t c) {

@@ -29,6 +29,9 @@ std::u32string decode_utf8(std::string_view bytes,
 
 bool is_valid_utf8(std::string_view bytes);
 
+// How many UTF-16 code units the valid UTF-8 `bytes` encode.
+std::size_t utf16_length(std::string_view bytes);
+
 // Appends the UTF-8 encoding of scalar value `c`.
 void append_utf8(std::string& out, char32_t c);
 

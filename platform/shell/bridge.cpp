@@ -74,6 +74,9 @@ Result<JsonValue> parse_bridge_args(std::string_view args_json) {
   }
   if (args_json.empty()) return JsonValue::object();
   auto args = read_json(args_json);
+  if (!args && is_lone_surrogate_error(args.error())) {
+    return ErrorValue("the arguments hold " + args.error().message());
+  }
   if (!args) return ErrorValue("the arguments are not valid JSON: " + args.error().message());
   if (args->is_null()) return JsonValue::object();
   if (!args->is_object()) return ErrorValue("the arguments must be an object");

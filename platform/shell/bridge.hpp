@@ -33,9 +33,9 @@ void dispatch_bridge_call(const ApplicationHandle& app, BridgeCall call, BridgeR
 inline constexpr std::size_t kMaxBridgeArgsNesting = 128;
 
 // The page's arguments as a component receives them: an object. Missing or
-// null arguments give an empty object; a lone surrogate reads as U+FFFD.
-// Text that is no JSON, any value but an object, and arguments nested deeper
-// than kMaxBridgeArgsNesting are refused.
+// null arguments give an empty object. Text that is no JSON, a lone
+// surrogate in any string (as read_json refuses it), any value but an
+// object, and arguments nested deeper than kMaxBridgeArgsNesting are refused.
 Result<JsonValue> parse_bridge_args(std::string_view args_json);
 
 }  // namespace velmor

@@ -3,24 +3,51 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/utf8.hpp"
+
 namespace velmor {
 
 namespace {
 
-// The text of a string value. Read through its JSON form: the plain UTF-8
-// conversion stops at a NUL or a lone surrogate, which would cut the text.
-std::optional<std::string> string_of(JSCValue* value) {
-  if (!jsc_value_is_string(value)) return std::nullopt;
-  g_autofree char* json = jsc_value_to_json(value, 0);
-  if (json == nullptr) return std::nullopt;
-  auto text = read_json(json);
-  if (!text || !text->is_string()) return std::nullopt;
-  return text->get<std::string>();
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// The UTF-16 length of a string value.
+std::size_t js_length(JSCValue* value) {
+  g_autoptr(JSCValue) length = jsc_value_object_get_property(value, "length");
+  return static_cast<std::size_t>(jsc_value_to_double(length));
 }
 
-std::optional<std::string> string_member(JSCValue* object, const char* name) {
+// The text of a string value, exactly. A lone surrogate, which UTF-8 cannot
+// hold, is the error (as read_json words it). The UTF-8 conversion keeps a
+// NUL but stops at (or replaces) a lone surrogate: text that is shorter than
+// the value or holds U+FFFD is checked through the value's JSON form, where
+// a lone surrogate stands escaped.
+Result<std::string> exact_text(JSCValue* value) {
+  g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(value);
+  std::string text;
+  if (bytes != nullptr) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    if (size > 0) text.assign(data, size);
+  }
+  if (utf16_length(text) == js_length(value) &&
+      text.find(kReplacementCharacter) == std::string::npos) {
+    return text;
+  }
+  g_autofree char* json = jsc_value_to_json(value, 0);
+  if (json == nullptr) return ErrorValue("the string has no JSON form");
+  if (auto lone = find_lone_surrogate_in_literal(json)) return ErrorValue(std::move(*lone));
+  auto exact = read_json(json);
+  if (!exact || !exact->is_string()) return ErrorValue("the string has no JSON form");
+  return std::move(exact->get_ref<std::string&>());
+}
+
+std::optional<std::string> relay_member(JSCValue* object, const char* name) {
   g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
-  return string_of(member);
+  if (!jsc_value_is_string(member)) return std::nullopt;
+  auto text = exact_text(member);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 }  // namespace
@@ -28,10 +55,18 @@ std::optional<std::string> string_member(JSCValue* object, const char* name) {
 Result<BridgeCall> read_bridge_message(JSCValue* message) {
   const ErrorValue malformed("malformed bridge call");
   if (!jsc_value_is_object(message)) return malformed;
-  auto url = string_member(message, "url");
-  auto origin = string_member(message, "origin");
-  auto key = string_member(message, "command");
-  if (!url || !origin || !key) return malformed;
+  auto url = relay_member(message, "url");
+  auto origin = relay_member(message, "origin");
+  if (!url || !origin) return malformed;
+
+  g_autoptr(JSCValue) command = jsc_value_object_get_property(message, "command");
+  if (!jsc_value_is_string(command)) return malformed;
+  auto key = exact_text(command);
+  if (!key) {
+    if (!is_lone_surrogate_error(key.error())) return malformed;
+    return key.error().with_prefix("the command holds ");
+  }
+
   BridgeCall call{.frame_url = std::move(*url),
                   .frame_origin = std::move(*origin),
                   .key = std::move(*key),
@@ -40,17 +75,27 @@ Result<BridgeCall> read_bridge_message(JSCValue* message) {
                   .webview_label = {}};
   g_autoptr(JSCValue) args = jsc_value_object_get_property(message, "args");
   if (!jsc_value_is_undefined(args) && !jsc_value_is_null(args)) {
-    auto text = string_of(args);
-    if (!text) return malformed;
+    if (!jsc_value_is_string(args)) return malformed;
+    auto text = exact_text(args);
+    if (!text) {
+      if (!is_lone_surrogate_error(text.error())) return malformed;
+      return ErrorValue("the arguments hold " + text.error().message() + " of their text");
+    }
     call.args_json = std::move(*text);
   }
   return call;
 }
 
 JSCValue* bridge_reply_value(JSCContext* context, const Result<JsonValue>& result) {
-  JsonValue answer =
-      result ? JsonValue{{"ok", result.value()}} : JsonValue{{"error", result.error().message()}};
-  std::string json = answer.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
+  std::string json;
+  if (result) {
+    json = "{\"ok\":";
+    append_json(json, result.value());
+  } else {
+    json = "{\"error\":";
+    append_json(json, JsonValue(result.error().message()));
+  }
+  json += '}';
   return jsc_value_new_from_json(context, json.c_str());
 }
 

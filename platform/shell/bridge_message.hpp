@@ -13,9 +13,10 @@
 
 namespace velmor {
 
-// The call a relay message carries, every text exactly as the page wrote it
-// (a lone surrogate, which UTF-8 cannot hold, as U+FFFD); the labels are left
-// empty. A message of another shape is an error.
+// The call a relay message carries, every text exactly as the page wrote it;
+// the labels are left empty. A message of another shape is an error, and so
+// is a command or an arguments text that holds a lone surrogate, which UTF-8
+// cannot hold: "the command holds a lone surrogate (U+D800) at index 14".
 Result<BridgeCall> read_bridge_message(JSCValue* message);
 
 // The answer to the page as a new value in `context`.

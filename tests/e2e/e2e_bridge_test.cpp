@@ -54,10 +54,8 @@ TEST_F(VelmorBridgeE2E, KeysWithLineBreaksAndNulAreCheckedAndEchoedWhole) {
     const answer = await outcome(key);
     r[name] = { error: answer.error, echoed: answer.error === 'Command ' + key + ' not allowed by ACL' };
   }
-  // UTF-8 cannot hold a lone surrogate: it stands as U+FFFD, and the key is
-  // refused all the same.
-  r.lone = (await outcome('plugin:os|arch\ud800zzz')).error ===
-      'Command plugin:os|arch\ufffdzzz not allowed by ACL';
+  // UTF-8 cannot hold a lone surrogate: such a key is refused for it.
+  r.lone = await outcome('plugin:os|arch\ud800zzz');
   r.arch = await outcome('plugin:os|arch');
   report('keys', r);
 })();
@@ -76,22 +74,28 @@ TEST_F(VelmorBridgeE2E, KeysWithLineBreaksAndNulAreCheckedAndEchoedWhole) {
     EXPECT_EQ((*r)[name]["error"], "Command " + key + " not allowed by ACL") << name;
     EXPECT_EQ((*r)[name]["echoed"], true) << name;
   }
-  EXPECT_EQ((*r)["lone"], true);
+  EXPECT_EQ((*r)["lone"],
+            (JsonValue{{"error", "the command holds a lone surrogate (U+D800) at index 14"}}));
   EXPECT_TRUE((*r)["arch"]["ok"].is_string()) << (*r)["arch"];
 }
 
-// Arguments with a lone surrogate are read, not replaced; text that is no
-// JSON is refused with an error that says so.
-TEST_F(VelmorBridgeE2E, ArgumentsWithALoneSurrogateAreReadAndUnreadableOnesRefused) {
+// Arguments with a lone surrogate anywhere are refused with the place that
+// holds it, and change nothing; text that is no JSON is refused with an error
+// that says so.
+TEST_F(VelmorBridgeE2E, ArgumentsWithALoneSurrogateAreRefusedAndChangeNothing) {
   chat_.page("/index.html", raw_page(R"(<script>
 (async () => {
   const r = {};
-  r.set = await outcome('plugin:store|set', { path: 'lone.json', key: 'k', value: 'a\ud800b' });
-  r.get_is_replaced = (await outcome('plugin:store|get', { path: 'lone.json', key: 'k' })).ok === 'a\ufffdb';
-  r.event_is_replaced = await new Promise(async (resolve) => {
-    await window.velmor.event.listen('lone', (message) => resolve(message.payload === 'x\ufffd'));
-    await window.velmor.event.emit('lone', 'x\udc00');
-  });
+  const store = (command, args) => outcome('plugin:store|' + command, Object.assign({ path: 'lone.json' }, args));
+  r.first = await store('set', { key: 'k\ud800', value: 'first' });
+  r.second = await store('set', { key: 'k\udc00', value: 'second' });
+  r.value = await store('set', { key: 'k', value: ['a', { b: 'x\ud800y' }] });
+  r.keys = await store('keys', {});
+  r.emit = await outcome('plugin:event|emit', { event: 'lone', payload: 'x\udc00' });
+  const text = '{"path":"lone.json","key":"k\udbff","value":1}';
+  r.raw_text = await raw({ command: 'plugin:store|set', args: text });
+  r.raw_index = text.indexOf('\udbff');
+  r.keys_after = await store('keys', {});
   r.unreadable = await raw({ command: 'plugin:os|platform', args: '{"unclosed"' });
   r.absent = await raw({ command: 'plugin:os|platform' });
   r.not_text = await raw({ command: 'plugin:os|platform', args: 5 });
@@ -102,9 +106,19 @@ TEST_F(VelmorBridgeE2E, ArgumentsWithALoneSurrogateAreReadAndUnreadableOnesRefus
   start();
   auto r = chat_.result("args", kWait);
   ASSERT_TRUE(r) << process_->stderr_text();
-  EXPECT_EQ((*r)["set"], (JsonValue{{"ok", nullptr}}));
-  EXPECT_EQ((*r)["get_is_replaced"], true);
-  EXPECT_EQ((*r)["event_is_replaced"], true);
+  const std::string set = "Command plugin:store|set: the arguments hold a lone surrogate ";
+  EXPECT_EQ((*r)["first"], (JsonValue{{"error", set + "(U+D800) at /key"}}));
+  EXPECT_EQ((*r)["second"], (JsonValue{{"error", set + "(U+DC00) at /key"}}));
+  EXPECT_EQ((*r)["value"], (JsonValue{{"error", set + "(U+D800) at /value/1/b"}}));
+  EXPECT_EQ((*r)["keys"], (JsonValue{{"ok", JsonValue::array()}}));
+  EXPECT_EQ((*r)["emit"],
+            (JsonValue{{"error",
+                        "Command plugin:event|emit: the arguments hold a lone surrogate "
+                        "(U+DC00) at /payload"}}));
+  EXPECT_EQ((*r)["raw_text"]["error"], "the arguments hold a lone surrogate (U+DBFF) at index " +
+                                           std::to_string((*r)["raw_index"].get<int>()) +
+                                           " of their text");
+  EXPECT_EQ((*r)["keys_after"], (JsonValue{{"ok", JsonValue::array()}}));
   ASSERT_TRUE((*r)["unreadable"]["error"].is_string()) << (*r)["unreadable"];
   EXPECT_TRUE((*r)["unreadable"]["error"].get<std::string>().starts_with(
       "Command plugin:os|platform: the arguments are not valid JSON: "))

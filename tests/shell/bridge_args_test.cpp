@@ -19,7 +19,6 @@ std::string nested(std::size_t levels, const std::string& open, const std::strin
 }
 
 const std::string kNotJson = "the arguments are not valid JSON: ";
-const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 struct ArgsCase {
   const char* name;
@@ -68,12 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"DeepArraysUnclosed", "{\"a\":" + std::string(100000, '['), nullptr, kTooDeep},
         ArgsCase{"Unreadable", R"({"a":)", nullptr, kNotJson},
         ArgsCase{"NotJson", "undefined", nullptr, kNotJson},
-        ArgsCase{"LoneHighSurrogate", R"({"a":"x\ud800y"})",
-                 JsonValue{{"a", "x" + kReplacement + "y"}}, ""},
-        ArgsCase{"LoneLowSurrogate", R"({"a":"\uDC00"})", JsonValue{{"a", kReplacement}}, ""},
-        ArgsCase{"HighThenPair", R"({"a":"\ud800\ud83d\ude00"})",
-                 JsonValue{{"a", kReplacement + "\xF0\x9F\x98\x80"}}, ""},
-        ArgsCase{"LoneSurrogateAsKey", R"({"\ud800":1})", JsonValue{{kReplacement, 1}}, ""},
+        ArgsCase{"LoneHighSurrogate", R"({"a":"x\ud800y"})", nullptr,
+                 "the arguments hold a lone surrogate (U+D800) at /a"},
+        ArgsCase{"LoneLowSurrogate", R"({"a":"\uDC00"})", nullptr,
+                 "the arguments hold a lone surrogate (U+DC00) at /a"},
+        ArgsCase{"HighThenPair", R"({"a":"\ud800\ud83d\ude00"})", nullptr,
+                 "the arguments hold a lone surrogate (U+D800) at /a"},
+        ArgsCase{"LoneSurrogateAsKey", R"({"\ud800":1})", nullptr,
+                 "the arguments hold a lone surrogate (U+D800) in a key at the top level"},
+        ArgsCase{"LoneSurrogateDeepInside", R"({"v":[1,{"k":["x","\udfff"]}]})", nullptr,
+                 "the arguments hold a lone surrogate (U+DFFF) at /v/1/k/1"},
+        ArgsCase{"Pair", R"({"a":"\ud83d\ude00"})", JsonValue{{"a", "\xF0\x9F\x98\x80"}}, ""},
         ArgsCase{"EscapedBackslashBeforeU", R"({"a":"\\ud800"})", JsonValue{{"a", "\\ud800"}}, ""},
         ArgsCase{"SurrogateAtTheEnd", R"({"a":"\ud800)", nullptr, kNotJson},
         ArgsCase{"BracketsInsideStrings", "{\"a\":\"" + std::string(1000, '[') + "\\\"{\"}",

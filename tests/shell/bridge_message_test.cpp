@@ -55,8 +55,7 @@ TEST_F(BridgeMessage, KeysArriveExactlyAsThePageWroteThem) {
       {"'plugin:os|arch\\u0000zzz'", std::string("plugin:os|arch\0zzz", 18)},
       {"'plugin:os|arch\\u2028\\u00e9\\ud83d\\ude00'",
        "plugin:os|arch\xE2\x80\xA8\xC3\xA9\xF0\x9F\x98\x80"},
-      // UTF-8 cannot hold a lone surrogate: it is U+FFFD, and the rest stays.
-      {"'plugin:os|arch\\ud800zzz'", "plugin:os|arch" + kReplacement + "zzz"},
+      {"'plugin:os|arch\\ufffd\\u0000'", "plugin:os|arch" + kReplacement + std::string(1, '\0')},
   };
   for (const Case& c : cases) {
     auto call = read(c.js);
@@ -76,6 +75,32 @@ TEST_F(BridgeMessage, ArgumentsTextKeepsWhatJsonStringifyWrote) {
     auto without = read("'plugin:os|arch'", none);
     ASSERT_TRUE(without) << none;
     EXPECT_EQ(without->args_json, "") << none;
+  }
+}
+
+// UTF-8 cannot hold a lone surrogate: a command or an arguments text that
+// holds one is refused, and the error says where.
+TEST_F(BridgeMessage, LoneSurrogatesAreRefusedWithTheirIndex) {
+  struct Case {
+    const char* command;
+    const char* args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"'plugin:os|arch\\ud800zzz'", "'{}'",
+       "the command holds a lone surrogate (U+D800) at index 14"},
+      {"'\\udc00'", "'{}'", "the command holds a lone surrogate (U+DC00) at index 0"},
+      {"'\\u00e9\\ud83d\\ude00\\u0000\\udbff\\udbff'", "'{}'",
+       "the command holds a lone surrogate (U+DBFF) at index 4"},
+      {"'plugin:os|arch'", "'{\"a\":\"x\\ud800\"}'",
+       "the arguments hold a lone surrogate (U+D800) at index 7 of their text"},
+      {"'plugin:os|arch'", "'{\"a\":\"\\udfff'",
+       "the arguments hold a lone surrogate (U+DFFF) at index 6 of their text"},
+  };
+  for (const Case& c : cases) {
+    auto call = read(c.command, c.args);
+    ASSERT_FALSE(call) << c.command << " " << c.args;
+    EXPECT_EQ(call.error().message(), c.error);
   }
 }
 
