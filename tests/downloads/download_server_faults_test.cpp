@@ -46,19 +46,6 @@ TEST_F(DownloadTest, ErrorPageBehindAnOddStatusLineIsNotSaved) {
   }
 }
 
-TEST_F(DownloadTest, ConflictingContentLengthsAreAFailedDownload) {
-  auto server = answering(
-      "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"contract.pdf\"\r\n"
-      "Content-Length: 20\r\nContent-Length: 5\r\nConnection: close\r\n\r\n01234567890123456789");
-  const std::string address = server.url("/api/files/abc?sig=secret");
-  Outcome outcome = run_download(address);
-  expect_one_failure_line(outcome, "error sending request for url (" +
-                                       server.url("/api/files/abc") +
-                                       "): the response has conflicting Content-Length headers");
-  EXPECT_EQ(outcome.handed_over, std::vector<std::string>{address});
-  EXPECT_EQ(downloaded_names(), std::vector<std::string>{});
-}
-
 TEST_F(DownloadTest, BodyEncodedUnaskedIsStoredDecoded) {
   const std::string body = "%PDF-1.4 " + std::string(100000, 'x');
   testing::TestHttpServer server;
@@ -74,33 +61,42 @@ TEST_F(DownloadTest, BodyEncodedUnaskedIsStoredDecoded) {
   EXPECT_TRUE(read_file(downloads() / "report.pdf") == body);
 }
 
-TEST_F(DownloadTest, CompressedBodyCutShortIsAFailedDownload) {
-  const std::string body = "%PDF-1.4 " + std::string(200000, 'x');
-  const std::string gzip = testing::content_encoded("gzip", body);
-  auto server = answering(
-      "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"report.pdf\"\r\n"
-      "Content-Encoding: gzip\r\nConnection: close\r\n\r\n" +
-      gzip.substr(0, gzip.size() / 2));
-  const std::string address = server.url("/api/files/abc?sig=secret");
-  Outcome outcome = run_download(address);
-  expect_one_failure_line(
-      outcome, "error reading the response body for url (" + server.url("/api/files/abc") +
-                   "): the response body ends before its compressed stream does");
-  EXPECT_EQ(outcome.handed_over, std::vector<std::string>{address});
-  EXPECT_EQ(downloaded_names(), std::vector<std::string>{});
-}
-
-TEST_F(DownloadTest, UnreadableContentLengthIsAFailedDownload) {
-  auto server = answering(
-      "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"contract.pdf\"\r\n"
-      "Content-Length: 99999999999999999999999\r\nConnection: close\r\n\r\n0123456789");
-  const std::string address = server.url("/api/files/abc?sig=secret");
-  Outcome outcome = run_download(address);
-  expect_one_failure_line(outcome, "error sending request for url (" +
-                                       server.url("/api/files/abc") +
-                                       "): the response has an invalid Content-Length header");
-  EXPECT_EQ(outcome.handed_over, std::vector<std::string>{address});
-  EXPECT_EQ(downloaded_names(), std::vector<std::string>{});
+// A body whose framing or encoding does not add up is a failed download.
+TEST_F(DownloadTest, BodyThatDoesNotAddUpIsAFailedDownload) {
+  const std::string gzip = testing::content_encoded("gzip", "%PDF-1.4 " + std::string(200000, 'x'));
+  const std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"report.pdf\"\r\n";
+  struct Case {
+    std::string name;
+    std::string response;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"conflicting lengths",
+       head + "Content-Length: 20\r\nContent-Length: 5\r\nConnection: close\r\n\r\n" +
+           std::string(20, '0'),
+       "error sending request for url (URL): the response has conflicting Content-Length headers"},
+      {"unreadable length",
+       head + "Content-Length: 99999999999999999999999\r\nConnection: close\r\n\r\n0123456789",
+       "error sending request for url (URL): the response has an invalid Content-Length header"},
+      {"compressed stream cut short",
+       head + "Content-Encoding: gzip\r\nConnection: close\r\n\r\n" +
+           gzip.substr(0, gzip.size() / 2),
+       "error reading the response body for url (URL): the response body ends before its "
+       "compressed stream does"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    handler.clear();
+    auto server = answering(c.response);
+    const std::string address = server.url("/api/files/abc?sig=secret");
+    Outcome outcome = run_download(address);
+    std::string error = c.error;
+    error.replace(error.find("URL"), 3, server.url("/api/files/abc"));
+    expect_one_failure_line(outcome, error);
+    EXPECT_EQ(outcome.handed_over, std::vector<std::string>{address});
+    EXPECT_EQ(downloaded_names(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(DownloadTest, FailureLineShowsNoPasswordButTheBrowserGetsTheLink) {
