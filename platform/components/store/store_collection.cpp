@@ -262,8 +262,10 @@ void StoreCollection::run_auto_saves() {
     for (auto it = due_.begin(); it != due_.end(); ++it) {
       if (it->second < next->second) next = it;
     }
-    if (!stopping_ && std::chrono::steady_clock::now() < next->second) {
-      schedule_changed_.wait_until(lock, next->second);
+    // A copy: the entry may go while the lock is released during the wait.
+    const auto deadline = next->second;
+    if (!stopping_ && std::chrono::steady_clock::now() < deadline) {
+      schedule_changed_.wait_until(lock, deadline);
       continue;
     }
     std::shared_ptr<OpenStore> store = next->first;
