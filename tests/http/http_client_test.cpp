@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/http/url_redaction.hpp"
 #include "tests/http/http_fetch.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -183,31 +182,6 @@ TEST(HttpClient, RedirectWithAnEmptyLocationIsTheResponse) {
   EXPECT_EQ(fetched.status, 302);
   EXPECT_EQ(fetched.header, "kept");
   EXPECT_TRUE(fetched.body == body);
-}
-
-TEST(UrlRedaction, RemovesTheQueryAndFragmentOnly) {
-  struct Case {
-    std::string text;
-    std::string url;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"failed for https://h/p?sig=s3cret: refused", "https://h/p?sig=s3cret",
-       "failed for https://h/p: refused"},
-      {"at https://h/p?sig=s#frag and https://h/p?sig=s", "https://h/p?sig=s#frag",
-       "at https://h/p and https://h/p"},
-      {"error sending request for url (https://h/download.aspx): timed out",
-       "https://h/download.aspx?e",
-       "error sending request for url (https://h/download.aspx): timed out"},
-      {"what? where?", "https://h/p?", "what? where?"},
-      {"no address here", "https://h/p", "no address here"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.url);
-    EXPECT_EQ(redact_url_secrets(c.text, c.url), c.expected);
-  }
-  EXPECT_EQ(url_without_secrets("https://h/p?q=1#f"), "https://h/p");
-  EXPECT_EQ(url_without_secrets("https://h/p#f?x"), "https://h/p");
 }
 
 TEST(HttpClient, TrustsCertificatesOfSslCertFile) {
@@ -455,28 +429,6 @@ TEST(HttpClient, EncodedBodyArrivesDecodedThoughTheRequestAsksForNoEncoding) {
     EXPECT_TRUE(fetched.body == body) << fetched.body.size();
   }
   EXPECT_EQ(asked_for_encoding, 0);
-}
-
-TEST(UrlRedaction, RemovesUserInformation) {
-  struct Case {
-    std::string text;
-    std::string url;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"403 for https://user:PASSWORD@h/p", "https://user:PASSWORD@h/p?sig=s",
-       "403 for https://h/p"},
-      {"at https://token@h:8443/p?sig=s", "https://token@h:8443/p?sig=s", "at https://h:8443/p"},
-      {"at https://h/p?next=a@b", "https://h/p?next=a@b", "at https://h/p"},
-      {"user: the user", "https://user@h/", "user: the user"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.url);
-    EXPECT_EQ(redact_url_secrets(c.text, c.url), c.expected);
-  }
-  EXPECT_EQ(url_without_secrets("https://user:PASSWORD@h/p?q=1#f"), "https://h/p");
-  EXPECT_EQ(url_without_secrets("https://a:b@c@h:1/p@q"), "https://h:1/p@q");
-  EXPECT_EQ(url_without_secrets("https://h/p?x=u:p@h#f"), "https://h/p");
 }
 
 TEST(HttpClient, ErrorsNeverShowTheUserInformationOfAnAddress) {

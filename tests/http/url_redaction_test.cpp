@@ -56,5 +56,52 @@ TEST(RedactUrlSecrets, RemovesEveryPartAtOnce) {
   }
 }
 
+TEST(UrlRedaction, RemovesTheQueryAndFragmentOnly) {
+  struct Case {
+    std::string text;
+    std::string url;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"failed for https://h/p?sig=s3cret: refused", "https://h/p?sig=s3cret",
+       "failed for https://h/p: refused"},
+      {"at https://h/p?sig=s#frag and https://h/p?sig=s", "https://h/p?sig=s#frag",
+       "at https://h/p and https://h/p"},
+      {"error sending request for url (https://h/download.aspx): timed out",
+       "https://h/download.aspx?e",
+       "error sending request for url (https://h/download.aspx): timed out"},
+      {"what? where?", "https://h/p?", "what? where?"},
+      {"no address here", "https://h/p", "no address here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(redact_url_secrets(c.text, c.url), c.expected);
+  }
+  EXPECT_EQ(url_without_secrets("https://h/p?q=1#f"), "https://h/p");
+  EXPECT_EQ(url_without_secrets("https://h/p#f?x"), "https://h/p");
+}
+
+TEST(UrlRedaction, RemovesUserInformation) {
+  struct Case {
+    std::string text;
+    std::string url;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"403 for https://user:PASSWORD@h/p", "https://user:PASSWORD@h/p?sig=s",
+       "403 for https://h/p"},
+      {"at https://token@h:8443/p?sig=s", "https://token@h:8443/p?sig=s", "at https://h:8443/p"},
+      {"at https://h/p?next=a@b", "https://h/p?next=a@b", "at https://h/p"},
+      {"user: the user", "https://user@h/", "user: the user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(redact_url_secrets(c.text, c.url), c.expected);
+  }
+  EXPECT_EQ(url_without_secrets("https://user:PASSWORD@h/p?q=1#f"), "https://h/p");
+  EXPECT_EQ(url_without_secrets("https://a:b@c@h:1/p@q"), "https://h:1/p@q");
+  EXPECT_EQ(url_without_secrets("https://h/p?x=u:p@h#f"), "https://h/p");
+}
+
 }  // namespace
 }  // namespace velmor
