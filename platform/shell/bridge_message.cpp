@@ -10,6 +10,7 @@ namespace velmor {
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+constexpr const char* kMalformed = "malformed bridge call";
 
 // The UTF-16 length of a string value.
 std::size_t js_length(JSCValue* value) {
@@ -50,11 +51,10 @@ std::optional<std::string> relay_member(JSCValue* object, const char* name) {
   return std::move(*text);
 }
 
-}  // namespace
-
-Result<BridgeCall> read_bridge_message(JSCValue* message) {
-  const ErrorValue malformed("malformed bridge call");
-  if (!jsc_value_is_object(message)) return malformed;
+// The object form: each member read on its own, so that a lone surrogate can
+// be placed.
+Result<BridgeCall> read_object_message(JSCValue* message) {
+  const ErrorValue malformed(kMalformed);
   auto url = relay_member(message, "url");
   auto origin = relay_member(message, "origin");
   if (!url || !origin) return malformed;
@@ -86,6 +86,43 @@ Result<BridgeCall> read_bridge_message(JSCValue* message) {
   return call;
 }
 
+const std::string* string_member(const JsonValue& head, std::string_view name) {
+  const JsonValue* member = json_member(head, name);
+  return member != nullptr && member->is_string() ? &member->get_ref<const std::string&>()
+                                                  : nullptr;
+}
+
+// The text form: the head line {url, origin, command}, then the arguments.
+Result<BridgeCall> read_text_message(JSCValue* message) {
+  const ErrorValue malformed(kMalformed);
+  auto text = exact_text(message);
+  if (!text) return malformed;
+  std::size_t line_end = text->find('\n');
+  if (line_end == std::string::npos) return malformed;
+  auto head = read_json(std::string_view(*text).substr(0, line_end));
+  if (!head) return malformed;
+  const std::string* url = string_member(*head, "url");
+  const std::string* origin = string_member(*head, "origin");
+  const std::string* command = string_member(*head, "command");
+  if (url == nullptr || origin == nullptr || command == nullptr) return malformed;
+  BridgeCall call{.frame_url = *url,
+                  .frame_origin = *origin,
+                  .key = *command,
+                  .args_json = std::move(*text),
+                  .window_label = {},
+                  .webview_label = {}};
+  call.args_json.erase(0, line_end + 1);
+  return call;
+}
+
+}  // namespace
+
+Result<BridgeCall> read_bridge_message(JSCValue* message) {
+  if (jsc_value_is_string(message)) return read_text_message(message);
+  if (jsc_value_is_object(message)) return read_object_message(message);
+  return ErrorValue(kMalformed);
+}
+
 JSCValue* bridge_reply_value(JSCContext* context, const Result<JsonValue>& result) {
   std::string json;
   if (result) {
@@ -96,7 +133,9 @@ JSCValue* bridge_reply_value(JSCContext* context, const Result<JsonValue>& resul
     append_json(json, JsonValue(result.error().message()));
   }
   json += '}';
-  return jsc_value_new_from_json(context, json.c_str());
+  // The value is made from the bytes before they go.
+  g_autoptr(GBytes) bytes = g_bytes_new_static(json.data(), json.size());
+  return jsc_value_new_string_from_bytes(context, bytes);
 }
 
 }  // namespace velmor

@@ -11,14 +11,20 @@
   const documentToken = Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) =>
     byte.toString(16).padStart(2, '0')).join('');
 
+  // A reply is the call's id, a line break and the answer as JSON text:
+  // {"ok": result} or {"error": text}.
+  const parse = JSON.parse;
   window.addEventListener('velmor:reply', (event) => {
     const reply = event.detail;
-    if (reply === null || typeof reply !== 'object') return;
-    const waiting = pending.get(reply.id);
+    if (typeof reply !== 'string') return;
+    const lineEnd = reply.indexOf('\n');
+    const id = Number(reply.slice(0, lineEnd));
+    const waiting = pending.get(id);
     if (!waiting) return;
-    pending.delete(reply.id);
-    if ('error' in reply) waiting.reject(reply.error);
-    else waiting.resolve(reply.ok);
+    pending.delete(id);
+    const answer = parse(reply.slice(lineEnd + 1));
+    if ('error' in answer) waiting.reject(answer.error);
+    else waiting.resolve(answer.ok);
   });
 
   window.addEventListener('velmor:event', (event) => {
@@ -41,7 +47,9 @@
   function call(command, args = {}) {
     return new Promise((resolve, reject) => {
       const id = nextCall++;
-      const detail = { id, command: String(command), args: JSON.stringify(args) };
+      const argsText = JSON.stringify(args);
+      const detail =
+        JSON.stringify([id, String(command)]) + (argsText === undefined ? '' : '\n' + argsText);
       pending.set(id, { resolve, reject });
       window.dispatchEvent(new CustomEvent('velmor:call', { detail }));
     });

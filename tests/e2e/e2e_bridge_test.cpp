@@ -23,12 +23,16 @@ function raw(detail) {
   const id = nextRawId++;
   return new Promise((resolve) => {
     const listener = (event) => {
-      if (!event.detail || event.detail.id !== id) return;
+      const lineEnd = event.detail.indexOf('\n');
+      if (Number(event.detail.slice(0, lineEnd)) !== id) return;
       window.removeEventListener('velmor:reply', listener);
-      resolve(event.detail);
+      const reply = JSON.parse(event.detail.slice(lineEnd + 1));
+      resolve(reply);
     };
     window.addEventListener('velmor:reply', listener);
-    window.dispatchEvent(new CustomEvent('velmor:call', { detail: Object.assign({ id }, detail) }));
+    const head = JSON.stringify([id, detail.command]);
+    const args = detail.args === undefined ? '' : '\n' + detail.args;
+    window.dispatchEvent(new CustomEvent('velmor:call', { detail: head + args }));
   });
 }
 </script>)";
@@ -98,7 +102,7 @@ TEST_F(VelmorBridgeE2E, ArgumentsWithALoneSurrogateAreRefusedAndChangeNothing) {
   r.keys_after = await store('keys', {});
   r.unreadable = await raw({ command: 'plugin:os|platform', args: '{"unclosed"' });
   r.absent = await raw({ command: 'plugin:os|platform' });
-  r.not_text = await raw({ command: 'plugin:os|platform', args: 5 });
+  r.command_not_text = await raw({ command: 5, args: '{}' });
   r.no_command = await raw({ args: '{}' });
   report('args', r);
 })();
@@ -124,7 +128,7 @@ TEST_F(VelmorBridgeE2E, ArgumentsWithALoneSurrogateAreRefusedAndChangeNothing) {
       "Command plugin:os|platform: the arguments are not valid JSON: "))
       << (*r)["unreadable"];
   EXPECT_EQ((*r)["absent"]["ok"], "linux");
-  EXPECT_EQ((*r)["not_text"]["error"], "malformed bridge call");
+  EXPECT_EQ((*r)["command_not_text"]["error"], "malformed bridge call");
   EXPECT_EQ((*r)["no_command"]["error"], "malformed bridge call");
 }
 

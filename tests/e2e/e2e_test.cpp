@@ -112,13 +112,16 @@ function raw(detail) {
   const id = nextId++;
   return new Promise((resolve) => {
     const listener = (event) => {
-      if (!event.detail || event.detail.id !== id) return;
+      const lineEnd = event.detail.indexOf('\n');
+      if (Number(event.detail.slice(0, lineEnd)) !== id) return;
       window.removeEventListener('velmor:reply', listener);
-      const reply = event.detail;
+      const reply = JSON.parse(event.detail.slice(lineEnd + 1));
       resolve('error' in reply ? '0' + reply.error : '1' + JSON.stringify(reply.ok));
     };
     window.addEventListener('velmor:reply', listener);
-    window.dispatchEvent(new CustomEvent('velmor:call', { detail: Object.assign({ id }, detail) }));
+    const head = JSON.stringify([id, detail.command]);
+    const args = detail.args === undefined ? '' : '\n' + detail.args;
+    window.dispatchEvent(new CustomEvent('velmor:call', { detail: head + args }));
   });
 }
 const send = (command, args) => raw({ command, args });

@@ -33,10 +33,19 @@ class BridgeMessage : public ::testing::Test {
                  command + ", args: " + args + "})"));
   }
 
-  // Whether the JavaScript expression `check` holds for the reply value `r`.
+  // Whether the JavaScript expression `check` holds for `r`, the answer that
+  // the reply value's JSON text holds.
   bool holds(JSCValue* reply, const std::string& check) {
-    jsc_context_set_value(js_, "r", reply);
-    return jsc_value_to_boolean(evaluate(check));
+    if (!jsc_value_is_string(reply)) return false;
+    jsc_context_set_value(js_, "reply", reply);
+    return jsc_value_to_boolean(
+        evaluate("(() => { const r = JSON.parse(reply); return " + check + "; })()"));
+  }
+
+  // A message in the relay's text form: the head line, then `args`, both
+  // JavaScript expressions.
+  Result<BridgeCall> read_text(const std::string& head, const std::string& args) {
+    return read_bridge_message(evaluate("JSON.stringify(" + head + ") + '\\n' + " + args));
   }
 
   JSCContext* js_ = jsc_context_new();
@@ -104,6 +113,34 @@ TEST_F(BridgeMessage, LoneSurrogatesAreRefusedWithTheirIndex) {
   }
 }
 
+TEST_F(BridgeMessage, TextFormCarriesTheCallExactly) {
+  struct Case {
+    const char* command;
+    const char* args;
+    std::string key;
+    std::string args_json;
+  };
+  const Case cases[] = {
+      {"'plugin:os|arch'", "'{}'", "plugin:os|arch", "{}"},
+      {"'plugin:os|arch\\nzzz\\u0000'", "''", std::string("plugin:os|arch\nzzz\0", 19), ""},
+      {"'plugin:os|arch\\ufffd'", "'{\"a\":\"\\ufffd\\n\\u0000\"}\\n{}'",
+       "plugin:os|arch" + kReplacement,
+       "{\"a\":\"" + kReplacement + "\n" + std::string(1, '\0') + "\"}\n{}"},
+      {"'\\u2028\\ud83d\\ude00'", "JSON.stringify({v: 'x\\u2028y'})",
+       "\xE2\x80\xA8\xF0\x9F\x98\x80", "{\"v\":\"x\xE2\x80\xA8y\"}"},
+  };
+  for (const Case& c : cases) {
+    auto call = read_text(
+        std::string("{url: 'https://chat.test/a', origin: 'null', command: ") + c.command + "}",
+        c.args);
+    ASSERT_TRUE(call) << c.command << " " << c.args;
+    EXPECT_EQ(call->key, c.key) << c.command;
+    EXPECT_EQ(call->args_json, c.args_json) << c.args;
+    EXPECT_EQ(call->frame_url, "https://chat.test/a");
+    EXPECT_EQ(call->frame_origin, "null");
+  }
+}
+
 TEST_F(BridgeMessage, OtherShapesAreMalformed) {
   const char* messages[] = {
       "'plugin:os|arch'",
@@ -113,6 +150,12 @@ TEST_F(BridgeMessage, OtherShapesAreMalformed) {
       "({url: 'https://chat.test/', origin: 'https://chat.test', command: 'c', args: {}})",
       "({url: 'https://chat.test/', command: 'c'})",
       "({origin: 'https://chat.test', command: 'c'})",
+      "5",
+      "'{\"url\":\"https://chat.test/\",\"origin\":\"https://chat.test\",\"command\":\"c\"}'",
+      "'{\"url\":\"https://chat.test/\",\"origin\":\"https://chat.test\"}\\n{}'",
+      "'{\"url\":\"https://chat.test/\",\"origin\":5,\"command\":\"c\"}\\n{}'",
+      "'[\"https://chat.test/\",\"https://chat.test\",\"c\"]\\n{}'",
+      "'{\"url\":\"https://chat.test/\",\"origin\":\"https://chat.test\",\"command\":\"c\"\\n{}'",
   };
   for (const char* message : messages) {
     auto call = read_bridge_message(evaluate(message));
