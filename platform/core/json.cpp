@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/json_fast_reader.hpp"
 #include "platform/core/utf8.hpp"
 
 namespace velmor {
@@ -241,6 +242,7 @@ const JsonValue* json_member(const JsonValue& value, std::string_view key) {
 }
 
 Result<JsonValue> read_json(std::string_view text) {
+  if (auto value = read_json_fast(text)) return std::move(*value);
   try {
     return JsonValue::parse(text);
   } catch (const JsonValue::parse_error& error) {
