@@ -128,6 +128,11 @@ int main() {
     raw_rounds.push_back(
         run_once(server, {VELMOR_MINIMAL_HOST, server.url("/index.html"), "--raw-reply"}));
   }
+  // Each round's pair shows how much the machine moved the figures.
+  for (int round = 0; round < kRounds; ++round) {
+    std::printf("round_%d_round_trip_us bridge %.1f raw %.1f\n", round,
+                bridge_rounds[round]["round_trip_us"], raw_rounds[round]["round_trip_us"]);
+  }
   Figures bridge = medians(bridge_rounds);
   Figures raw = medians(raw_rounds);
   std::printf("bridge_round_trip_us %.1f\n", bridge["round_trip_us"]);

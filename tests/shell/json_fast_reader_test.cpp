@@ -54,23 +54,47 @@ bool same(const JsonValue& a, const JsonValue& b) {
     return ::testing::AssertionFailure() << "took a text the parser refuses: " << text;
   }
   if (!same(*fast, general)) {
-    return ::testing::AssertionFailure()
-           << "gave " << fast->dump() << " where the parser gives " << general.dump()
-           << " for: " << text;
+    return ::testing::AssertionFailure() << "gave " << fast->dump() << " where the parser gives "
+                                         << general.dump() << " for: " << text;
   }
   return ::testing::AssertionSuccess();
 }
 
 TEST(JsonFastReader, TakesCommonTextsWithTheParsersValues) {
   const std::vector<std::string> texts = {
-      "0", "-0", "1", "-1", "18446744073709551615", "-9223372036854775808", "9223372036854775808",
-      "0.5", "-0.0", "1e3", "1E+3", "2.5e-3", "1.7976931348623157e308", "5e-324",
-      "123456789012345678901234567890e-10", "true", "false", "null", "\"\"", " \t\r\n[] ", "{}",
-      "[[],[[]],{}]", R"({"a":[1,"b",{"c":null}],"d":{"e":true}})",
-      R"({"a":1,"a":2})", R"({"a":{"b":1},"a":[2]})",
-      R"("\"\\\/\b\f\n\r\t")", R"("\u0000\u001f\u00e9\u20AC\ud83d\ude00")",
-      "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"", R"("a\\")", R"("\\\"")",
-      R"(["\\", "\"", "x\\\\"])", R"({"":""})", "[1,-2,3.5,\"x\",null,true,false]",
+      "0",
+      "-0",
+      "1",
+      "-1",
+      "18446744073709551615",
+      "-9223372036854775808",
+      "9223372036854775808",
+      "0.5",
+      "-0.0",
+      "1e3",
+      "1E+3",
+      "2.5e-3",
+      "1.7976931348623157e308",
+      "5e-324",
+      "123456789012345678901234567890e-10",
+      "true",
+      "false",
+      "null",
+      "\"\"",
+      " \t\r\n[] ",
+      "{}",
+      "[[],[[]],{}]",
+      R"({"a":[1,"b",{"c":null}],"d":{"e":true}})",
+      R"({"a":1,"a":2})",
+      R"({"a":{"b":1},"a":[2]})",
+      R"("\"\\\/\b\f\n\r\t")",
+      R"("\u0000\u001f\u00e9\u20AC\ud83d\ude00")",
+      "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"",
+      R"("a\\")",
+      R"("\\\"")",
+      R"(["\\", "\"", "x\\\\"])",
+      R"({"":""})",
+      "[1,-2,3.5,\"x\",null,true,false]",
   };
   for (const std::string& text : texts) {
     bool taken = false;
@@ -81,12 +105,52 @@ TEST(JsonFastReader, TakesCommonTextsWithTheParsersValues) {
 
 TEST(JsonFastReader, RefusesWhatIsNoJson) {
   const std::vector<std::string> texts = {
-      "", " ", "[", "]", "{", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\"}", "{\"a\" 1}", "{1:2}",
-      "[1 2]", "01", "-", "-01", "1.", ".5", "1e", "1e+", "+1", "0x10", "NaN", "Infinity",
-      "tru", "truex", "nul", "[true false]", "\"", "\"abc", "\"\\\"", "\"\\x\"", "\"\\u12\"",
-      "\"\\u12g4\"", "\"a\nb\"", std::string("\"a\0b\"", 5), "\"\x80\"", "\"\xC3\"", "\"\xC0\xAF\"",
-      "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xF0\x9F\x98\"", "1 2", "[] []", "{}x",
-      "// c\n1", "[1]\x01",
+      "",
+      " ",
+      "[",
+      "]",
+      "{",
+      "[1,]",
+      "[,1]",
+      "{\"a\":1,}",
+      "{\"a\"}",
+      "{\"a\" 1}",
+      "{1:2}",
+      "[1 2]",
+      "01",
+      "-",
+      "-01",
+      "1.",
+      ".5",
+      "1e",
+      "1e+",
+      "+1",
+      "0x10",
+      "NaN",
+      "Infinity",
+      "tru",
+      "truex",
+      "nul",
+      "[true false]",
+      "\"",
+      "\"abc",
+      "\"\\\"",
+      "\"\\x\"",
+      "\"\\u12\"",
+      "\"\\u12g4\"",
+      "\"a\nb\"",
+      std::string("\"a\0b\"", 5),
+      "\"\x80\"",
+      "\"\xC3\"",
+      "\"\xC0\xAF\"",
+      "\"\xED\xA0\x80\"",
+      "\"\xF4\x90\x80\x80\"",
+      "\"\xF0\x9F\x98\"",
+      "1 2",
+      "[] []",
+      "{}x",
+      "// c\n1",
+      "[1]\x01",
   };
   for (const std::string& text : texts) {
     EXPECT_FALSE(read_json_fast(text).has_value()) << text;
@@ -96,8 +160,14 @@ TEST(JsonFastReader, RefusesWhatIsNoJson) {
 
 TEST(JsonFastReader, LeavesLoneSurrogatesAndOutOfRangeNumbersToTheParser) {
   const std::vector<std::string> texts = {
-      R"("\ud800")", R"("\udc00")", R"("\ud800\ud800")", R"("\ud800x")",
-      "18446744073709551616", "-9223372036854775809", "1e400", "-1e400",
+      R"("\ud800")",
+      R"("\udc00")",
+      R"("\ud800\ud800")",
+      R"("\ud800x")",
+      "18446744073709551616",
+      "-9223372036854775809",
+      "1e400",
+      "-1e400",
   };
   for (const std::string& text : texts) {
     EXPECT_FALSE(read_json_fast(text).has_value()) << text;
@@ -119,8 +189,20 @@ TEST(JsonFastReader, DeepNestingNeedsNoCallStack) {
 // with the parser on all of them.
 JsonValue random_value(std::mt19937_64& random, int depth) {
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  const std::string alphabet[] = {"a", "Z", " ", "\"", "\\", "/", "\n", "\t", std::string(1, '\0'),
-                                  "\x1f", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "7"};
+  const std::string alphabet[] = {"a",
+                                  "Z",
+                                  " ",
+                                  "\"",
+                                  "\\",
+                                  "/",
+                                  "\n",
+                                  "\t",
+                                  std::string(1, '\0'),
+                                  "\x1f",
+                                  "\xC3\xA9",
+                                  "\xE2\x82\xAC",
+                                  "\xF0\x9F\x98\x80",
+                                  "7"};
   const auto text = [&] {
     std::string s;
     for (int i = pick(12); i > 0; --i) s += alphabet[pick(std::size(alphabet))];
@@ -154,8 +236,8 @@ JsonValue random_value(std::mt19937_64& random, int depth) {
 
 TEST(JsonFastReader, AgreesWithTheParserOnRandomTextsAndEveryTextOneByteAway) {
   std::mt19937_64 random(20261214);
-  const char replacements[] = {'"', '\\', ',', ':', '[', ']', '{', '}', '0', '-', 'e', '.',
-                               ' ', 'u', 'n', '\x01', '\x80', '\xBF', '\xED', '\xF4'};
+  const char replacements[] = {'"', '\\', ',', ':', '[', ']',    '{',    '}',    '0',    '-',
+                               'e', '.',  ' ', 'u', 'n', '\x01', '\x80', '\xBF', '\xED', '\xF4'};
   int taken = 0;
   for (int round = 0; round < 300; ++round) {
     JsonValue value = random_value(random, 0);
