@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/json_fast_reader.hpp"
+#include "platform/core/json_special_bytes.hpp"
 #include "platform/core/utf8.hpp"
 
 namespace velmor {
@@ -134,15 +135,6 @@ std::optional<std::string> find_lone_surrogate(std::string_view text) {
   return std::nullopt;
 }
 
-// Whether any byte of the word `w` is below 0x20, a quote or a backslash.
-bool needs_escape(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = 0x8080808080808080;
-  const auto has_zero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-  const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHigh;
-  return (below_space | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\'))) != 0;
-}
-
 void append_escape(std::string& out, unsigned char c) {
   switch (c) {
     case '"':
@@ -186,7 +178,7 @@ void append_string(std::string& out, const std::string& text) {
     if (pos + 8 <= text.size()) {
       std::uint64_t w;
       std::memcpy(&w, text.data() + pos, 8);
-      if (!needs_escape(w)) {
+      if (!has_json_special_byte(w)) {
         pos += 8;
         continue;
       }

@@ -7,20 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/json_special_bytes.hpp"
 #include "platform/core/utf8.hpp"
 
 namespace velmor {
 
 namespace {
-
-// Whether any byte of the word `w` is below 0x20, a quote or a backslash.
-bool has_special_byte(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = 0x8080808080808080;
-  const auto has_zero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-  const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHigh;
-  return (below_space | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\'))) != 0;
-}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -212,7 +204,7 @@ class FastReader {
       if (pos_ + 8 <= end) {
         std::uint64_t w;
         std::memcpy(&w, text_.data() + pos_, 8);
-        if (!has_special_byte(w)) {
+        if (!has_json_special_byte(w)) {
           pos_ += 8;
           continue;
         }
