@@ -5,8 +5,8 @@
 // the shell together with its own frame's address and origin, which the page
 // cannot change. A call is a DOM event "velmor:call" whose detail is the JSON
 // line [id, command], then a line break and the arguments as JSON text (none
-// without the line break). A reply goes back as a "velmor:reply" event whose detail is
-// the call's id, a line break and the shell's answer as JSON text:
+// without the line break). A reply goes back as a "velmor:reply" event whose
+// detail is the call's id, a line break and the shell's answer as JSON text:
 // {"ok": result} or {"error": text}. Shell events arrive as "velmor:event".
 //
 // A call whose command and arguments are well-formed texts reaches the shell
