@@ -233,6 +233,11 @@ const JsonValue* json_member(const JsonValue& value, std::string_view key) {
   return it == value.end() ? nullptr : &*it;
 }
 
+const std::string* json_string_member(const JsonValue& value, std::string_view key) {
+  const JsonValue* member = json_member(value, key);
+  return member != nullptr && member->is_string() ? member->get_ptr<const std::string*>() : nullptr;
+}
+
 Result<JsonValue> read_json(std::string_view text) {
   if (auto value = read_json_fast(text)) return std::move(*value);
   try {

@@ -15,6 +15,9 @@ using JsonValue = nlohmann::json;
 // A member of a JSON object by key; nullptr when absent or when `value` is no object.
 const JsonValue* json_member(const JsonValue& value, std::string_view key);
 
+// A string member of a JSON object by key; nullptr when absent or no string.
+const std::string* json_string_member(const JsonValue& value, std::string_view key);
+
 // Parses JSON text. Strings hold Unicode text: a "\u" escape of a lone UTF-16
 // surrogate (JSON.stringify writes one for a lone surrogate; UTF-8 cannot
 // hold it) is refused with "a lone surrogate (U+D800) at /a/0", naming the

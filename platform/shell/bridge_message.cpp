@@ -86,12 +86,6 @@ Result<BridgeCall> read_object_message(JSCValue* message) {
   return call;
 }
 
-const std::string* string_member(const JsonValue& head, std::string_view name) {
-  const JsonValue* member = json_member(head, name);
-  return member != nullptr && member->is_string() ? &member->get_ref<const std::string&>()
-                                                  : nullptr;
-}
-
 // The text form: the head line {url, origin, command}, then the arguments.
 Result<BridgeCall> read_text_message(JSCValue* message) {
   const ErrorValue malformed(kMalformed);
@@ -101,9 +95,9 @@ Result<BridgeCall> read_text_message(JSCValue* message) {
   if (line_end == std::string::npos) return malformed;
   auto head = read_json(std::string_view(*text).substr(0, line_end));
   if (!head) return malformed;
-  const std::string* url = string_member(*head, "url");
-  const std::string* origin = string_member(*head, "origin");
-  const std::string* command = string_member(*head, "command");
+  const std::string* url = json_string_member(*head, "url");
+  const std::string* origin = json_string_member(*head, "origin");
+  const std::string* command = json_string_member(*head, "command");
   if (url == nullptr || origin == nullptr || command == nullptr) return malformed;
   BridgeCall call{.frame_url = *url,
                   .frame_origin = *origin,

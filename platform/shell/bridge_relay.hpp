@@ -50,7 +50,7 @@ inline constexpr std::string_view kBridgeRelayScript = R"JS((() => {
     const message = text ? JSON.stringify({ url, origin, command }) + '\n' + args
                          : { url, origin, command, args };
     handler.postMessage(message).then(
-      (answer) => send(id, typeof answer === 'string' ? answer : failed('unreadable answer')),
+      (answer) => send(id, answer),
       (error) => send(id, failed(error)));
   });
 })();)JS";

@@ -48,14 +48,9 @@ bool scope_allows(const ApplicationHandle& app, const ComponentCall& call, std::
   return allowed;
 }
 
-const std::string* text_arg(const JsonValue& args, std::string_view key) {
-  const JsonValue* value = json_member(args, key);
-  return value != nullptr && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
-}
-
 Result<JsonValue> open_url(const ApplicationHandle& app, const ComponentCall& call,
                            const OpenerState& opener) {
-  const std::string* text = text_arg(call.args, "url");
+  const std::string* text = json_string_member(call.args, "url");
   if (text == nullptr) return ErrorValue("open_url needs the argument url, a string");
   auto url = parse_url(*text);
   if (!url) return ErrorValue("cannot open \"" + *text + "\": not a valid address");
@@ -72,7 +67,7 @@ Result<JsonValue> open_url(const ApplicationHandle& app, const ComponentCall& ca
 // application) has been asked; the main thread never waits for it.
 void reveal(const ComponentCall& call, const OpenerState& opener, ComponentReply reply) {
   std::vector<std::filesystem::path> paths;
-  if (const std::string* path = text_arg(call.args, "path")) paths.emplace_back(*path);
+  if (const std::string* path = json_string_member(call.args, "path")) paths.emplace_back(*path);
   if (const JsonValue* list = json_member(call.args, "paths");
       list != nullptr && list->is_array()) {
     for (const auto& element : *list) {
@@ -93,7 +88,7 @@ void reveal(const ComponentCall& call, const OpenerState& opener, ComponentReply
 
 Result<JsonValue> open_path(const ApplicationHandle& app, const ComponentCall& call,
                             const OpenerState& opener) {
-  const std::string* path = text_arg(call.args, "path");
+  const std::string* path = json_string_member(call.args, "path");
   if (path == nullptr) return ErrorValue("open_path needs the argument path, a string");
   if (!scope_allows(app, call, "path", *path)) {
     return ErrorValue("opening \"" + *path + "\" is not allowed by the opener's scope");
