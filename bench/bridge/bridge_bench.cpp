@@ -1,9 +1,9 @@
 // Bridge round trip: 10,000 sequential allowed calls from the page (after a
 // warm-up), against a raw replying script message timed the same way in the
 // minimal WebKitGTK host, once awaited directly and once through one more
-// promise reaction, as a relayed answer arrives. Then large values: a store set and get of a 1 MiB
-// and an 8 MiB text, against the raw message echoing the same text. Run under
-// a display (xvfb-run).
+// promise reaction, as a relayed answer arrives. Then large values: a store
+// set and get of a 1 MiB and an 8 MiB text, against the raw message echoing
+// the same text. Run under a display (xvfb-run).
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,7 @@
 #include "platform/core/json.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,14 +173,8 @@ void append_string(std::string& out, const std::string& text) {
   std::size_t run = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    if (pos + 8 <= text.size()) {
-      std::uint64_t w;
-      std::memcpy(&w, text.data() + pos, 8);
-      if (!has_json_special_byte(w)) {
-        pos += 8;
-        continue;
-      }
-    }
+    pos = skip_plain_json_words(text, pos, text.size());
+    if (pos == text.size()) break;
     const auto c = static_cast<unsigned char>(text[pos]);
     if (c < 0x20 || c == '"' || c == '\\') {
       out.append(text, run, pos - run);

@@ -201,14 +201,8 @@ class FastReader {
     out.reserve(end - start);
     std::size_t run = start;
     while (pos_ < end) {
-      if (pos_ + 8 <= end) {
-        std::uint64_t w;
-        std::memcpy(&w, text_.data() + pos_, 8);
-        if (!has_json_special_byte(w)) {
-          pos_ += 8;
-          continue;
-        }
-      }
+      pos_ = skip_plain_json_words(text_, pos_, end);
+      if (pos_ == end) break;
       const auto c = static_cast<unsigned char>(text_[pos_]);
       if (c == '\\') {
         out.append(text_, run, pos_ - run);
