@@ -1,9 +1,8 @@
 // Bridge round trip: 10,000 sequential allowed calls from the page (after a
 // warm-up), against a raw replying script message timed the same way in the
-// minimal WebKitGTK host, once awaited directly and once through one more
-// promise reaction, as a relayed answer arrives. Then large values: a store
-// set and get of a 1 MiB and an 8 MiB text, against the raw message echoing
-// the same text. Run under a display (xvfb-run).
+// minimal WebKitGTK host. Then large values: a store set and get of a 1 MiB
+// and an 8 MiB text, against the raw message echoing the same text. Run under
+// a display (xvfb-run).
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,9 +64,6 @@ async function bridge() {
 async function raw() {
   const handler = window.webkit.messageHandlers.raw;
   const lines = ['round_trip_us ' + await time(() => handler.postMessage('plugin:app|name'))];
-  // A relayed answer reaches its caller one promise reaction later.
-  lines.push('round_trip_then_us ' +
-      await time(() => handler.postMessage('plugin:app|name').then((answer) => answer)));
   for (const mib of [1, 8]) {
     const value = text(mib);
     lines.push(`echo_${mib}mib_ms ` +
@@ -141,7 +137,6 @@ int main() {
   Figures raw = medians(raw_rounds);
   std::printf("bridge_round_trip_us %.1f\n", bridge["round_trip_us"]);
   std::printf("raw_round_trip_us %.1f\n", raw["round_trip_us"]);
-  std::printf("raw_then_round_trip_us %.1f\n", raw["round_trip_then_us"]);
   std::printf("bridge_vs_raw_ratio %.3f\n", bridge["round_trip_us"] / raw["round_trip_us"]);
   for (const char* mib : {"1", "8"}) {
     const std::string suffix = std::string("_") + mib + "mib_ms";

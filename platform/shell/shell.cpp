@@ -10,6 +10,7 @@
 #include "config/app_context.hpp"
 #include "platform/core/printable_line.hpp"
 #include "platform/runtime/task.hpp"
+#include "platform/shell/bridge_module_folder.hpp"
 #include "platform/shell/core_commands.hpp"
 #include "platform/shell/display_loss.hpp"
 #include "platform/shell/message_box_dialog.hpp"
@@ -119,8 +120,12 @@ Result<Shell> build_shell(ShellBuilder builder, std::shared_ptr<const AppContext
   if (auto boxes = app.component_state<MessageBoxState>())
     boxes->set_presenter(present_message_box_dialog);
 
+  auto module_folder = find_bridge_module_folder();
+  if (!module_folder) return module_folder.error();
+  state->bridge_module_folder = std::move(*module_folder);
   auto web_context = make_persistent_web_context(context->config.identifier);
   if (!web_context) return web_context.error();
+  load_bridge_module(web_context->get(), state->bridge_module_folder);
   state->web_context = std::move(*web_context);
   return Shell{app, std::move(builder.setup)};
 }

@@ -3,6 +3,7 @@
 // The shell's own state, registered on the ApplicationHandle. Everything but
 // the immutable members is touched on the main thread only.
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,7 +32,8 @@ struct ShellWindow {
 struct ShellState {
   std::shared_ptr<const AppContext> context;
   std::vector<std::shared_ptr<Component>> components;
-  std::vector<std::string> page_scripts;  // the context's scripts, then the components'
+  std::vector<std::string> page_scripts;       // the context's scripts, then the components'
+  std::filesystem::path bridge_module_folder;  // given to every web context
   GOwned<WebKitWebContext> web_context;
   std::map<std::string, ShellWindow, std::less<>> windows;
   EventRegistry events;

@@ -8,7 +8,8 @@
 
 #include "platform/shell/bridge.hpp"
 #include "platform/shell/bridge_message.hpp"
-#include "platform/shell/bridge_relay.hpp"
+#include "platform/shell/bridge_module_folder.hpp"
+#include "platform/shell/bridge_protocol.hpp"
 #include "platform/shell/g_owned.hpp"
 #include "platform/shell/main_frame_guard.hpp"
 #include "platform/shell/shell_state.hpp"
@@ -55,34 +56,32 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
 
 // The page's side of one bridge call: answers it once. An answer never sent
 // becomes an error when the last copy of the reply goes, so that the page's
-// promise always settles.
+// callback always runs.
 class PageReply {
  public:
-  PageReply(JSCContext* js, WebKitScriptMessageReply* reply)
-      : js_(JSC_CONTEXT(g_object_ref(js))), reply_(webkit_script_message_reply_ref(reply)) {}
+  explicit PageReply(WebKitUserMessage* message)
+      : message_(WEBKIT_USER_MESSAGE(g_object_ref(message))) {}
   PageReply(const PageReply&) = delete;
   PageReply& operator=(const PageReply&) = delete;
   ~PageReply() { send(ErrorValue("the command ended without an answer")); }
 
   void send(const Result<JsonValue>& result) {
-    if (!reply_) return;
-    g_autoptr(JSCValue) value = bridge_reply_value(js_.get(), result);
-    webkit_script_message_reply_return_value(reply_.get(), value);
-    reply_.reset();
-    js_.reset();
+    if (!message_) return;
+    webkit_user_message_send_reply(
+        message_.get(), webkit_user_message_new(kBridgeAnswerMessage, bridge_answer_bytes(result)));
+    message_.reset();
   }
 
  private:
-  GOwned<JSCContext> js_;
-  GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply_;
+  GOwned<WebKitUserMessage> message_;
 };
 
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
-                           WebKitScriptMessageReply* reply, gpointer data) {
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kBridgeCallMessage) != 0) return FALSE;
   WebViewHooks& hooks = *hooks_of(data);
-  auto page = std::make_shared<PageReply>(jsc_value_get_context(value), reply);
+  auto page = std::make_shared<PageReply>(message);
   BridgeReply answer = [page](Result<JsonValue> result) { page->send(result); };
-  auto call = read_bridge_message(value);
+  auto call = read_bridge_message(webkit_user_message_get_parameters(message));
   if (!call) {
     answer(call.error());
     return TRUE;
@@ -93,7 +92,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
-WebKitUserContentManager* make_user_content(const ShellState& state, WebViewHooks* hooks) {
+WebKitUserContentManager* make_user_content(const ShellState& state) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const auto& source : state.page_scripts) {
     g_autoptr(WebKitUserScript) script =
@@ -101,18 +100,6 @@ WebKitUserContentManager* make_user_content(const ShellState& state, WebViewHook
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
   }
-  std::string world(kBridgeWorld);
-  std::string relay(kBridgeRelayScript);
-  g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
-      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-
-  std::string name(kBridgeHandler);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, name.c_str(),
-                                                                         world.c_str());
-  std::string signal = "script-message-with-reply-received::" + name;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_bridge_message), hooks);
   return content;
 }
 
@@ -154,10 +141,14 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup) {
   auto state = shell_state(app);
   auto* hooks = new WebViewHooks{app, std::move(setup)};
-  g_autoptr(WebKitUserContentManager) content = make_user_content(*state, hooks);
-  g_autoptr(WebKitWebContext) context =
-      hooks->setup.incognito ? webkit_web_context_new_ephemeral()
-                             : WEBKIT_WEB_CONTEXT(g_object_ref(state->web_context.get()));
+  g_autoptr(WebKitUserContentManager) content = make_user_content(*state);
+  g_autoptr(WebKitWebContext) context = nullptr;
+  if (hooks->setup.incognito) {
+    context = webkit_web_context_new_ephemeral();
+    load_bridge_module(context, state->bridge_module_folder);
+  } else {
+    context = WEBKIT_WEB_CONTEXT(g_object_ref(state->web_context.get()));
+  }
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", content, nullptr));
   // The hooks (and with them the handlers) live as long as the web view.
@@ -170,6 +161,7 @@ WebKitWebView* make_web_view(const ApplicationHandle& app, WebViewSetup setup) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), hooks);
   g_signal_connect(view, "create", G_CALLBACK(on_create), hooks);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), hooks);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), hooks);
   if (hooks->setup.on_navigation) {
     guard_main_frame(view, std::move(hooks->setup.on_navigation),
                      std::move(hooks->setup.navigation_filter));
@@ -183,9 +175,8 @@ void deliver_page_event(WebKitWebView* web_view, const JsonValue& event,
   std::string script = "(() => { const detail = " +
                        JsonValue(detail).dump(-1, ' ', false, JsonValue::error_handler_t::replace) +
                        ";\n" + std::string(kPageEventBroadcast) + "})()";
-  std::string world(kBridgeWorld);
   webkit_web_view_evaluate_javascript(web_view, script.c_str(), static_cast<gssize>(script.size()),
-                                      world.c_str(), nullptr, nullptr, on_event_delivered,
+                                      kBridgeWorld, nullptr, nullptr, on_event_delivered,
                                       new std::function<void()>(std::move(on_unclaimed)));
 }
 

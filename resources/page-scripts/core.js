@@ -2,30 +2,17 @@
 // returns a Promise for the command's result, rejected with its error text.
 (() => {
   if (window.velmor) return;
-  const pending = new Map();
+  // The shell's entry point in this document: post(command, argsText, onAnswer).
+  const post = window.velmorBridgePost;
   const handlers = new Map();  // by number: { event, handler, eventId }
-  let nextCall = 1;
   let nextHandler = 1;
   // Names this document to the shell: its events carry the token back, and
   // every other document, in this frame or another, leaves them alone.
   const documentToken = Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) =>
     byte.toString(16).padStart(2, '0')).join('');
 
-  // A reply is the call's id, a line break and the answer as JSON text:
-  // {"ok": result} or {"error": text}.
+  // An answer is the JSON text {"ok": result} or {"error": text}.
   const parse = JSON.parse;
-  window.addEventListener('velmor:reply', (event) => {
-    const reply = event.detail;
-    if (typeof reply !== 'string') return;
-    const lineEnd = reply.indexOf('\n');
-    const id = Number(reply.slice(0, lineEnd));
-    const waiting = pending.get(id);
-    if (!waiting) return;
-    pending.delete(id);
-    const answer = parse(reply.slice(lineEnd + 1));
-    if ('error' in answer) waiting.reject(answer.error);
-    else waiting.resolve(answer.ok);
-  });
 
   window.addEventListener('velmor:event', (event) => {
     if (typeof event.detail !== 'string') return;
@@ -46,12 +33,11 @@
 
   function call(command, args = {}) {
     return new Promise((resolve, reject) => {
-      const id = nextCall++;
-      const argsText = JSON.stringify(args);
-      const detail =
-        JSON.stringify([id, String(command)]) + (argsText === undefined ? '' : '\n' + argsText);
-      pending.set(id, { resolve, reject });
-      window.dispatchEvent(new CustomEvent('velmor:call', { detail }));
+      post(String(command), JSON.stringify(args), (text) => {
+        const answer = parse(text);
+        if ('error' in answer) reject(answer.error);
+        else resolve(answer.ok);
+      });
     });
   }
 

@@ -1,9 +1,11 @@
-# cmake --install: the program, its icons and a desktop entry that registers
+# cmake --install: the program, its bridge module, its icons and a desktop entry that registers
 # the velmor: scheme. Unless installing into a staging folder (DESTDIR), the
 # install refreshes the desktop and icon caches when their tools are present.
 include(GNUInstallDirs)
 
 install(TARGETS velmor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+get_property(bridge_module_dir GLOBAL PROPERTY velmor_bridge_module_dir)
+install(TARGETS velmor_bridge_module LIBRARY DESTINATION ${bridge_module_dir})
 
 set(icon_theme ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 foreach(size 16 32 48 64 128 256)

@@ -32,7 +32,7 @@ function(velmor_test_variant name)
     INSTALL_COMMAND ""
     EXCLUDE_FROM_ALL TRUE
     USES_TERMINAL_BUILD ON)
-  set_property(GLOBAL PROPERTY ${name}_program ${binary_dir}/src/lib/velmor)
+  set_property(GLOBAL PROPERTY ${name}_program ${binary_dir}/bin/velmor)
 endfunction()
 
 # The navigation section of the guard tests; the initial cache script takes

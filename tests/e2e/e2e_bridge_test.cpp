@@ -15,24 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// raw(detail) sends a call past window.velmor, as a hostile page can, and
-// gives the relay's reply.
+// raw(detail) sends a call past window.velmor, straight to the shell's entry
+// point, as a hostile page can, and gives the shell's answer.
 const std::string kRawCall = R"(<script>
-let nextRawId = 1000;
 function raw(detail) {
-  const id = nextRawId++;
   return new Promise((resolve) => {
-    const listener = (event) => {
-      const lineEnd = event.detail.indexOf('\n');
-      if (Number(event.detail.slice(0, lineEnd)) !== id) return;
-      window.removeEventListener('velmor:reply', listener);
-      const reply = JSON.parse(event.detail.slice(lineEnd + 1));
-      resolve(reply);
-    };
-    window.addEventListener('velmor:reply', listener);
-    const head = JSON.stringify([id, detail.command]);
-    const args = detail.args === undefined ? '' : '\n' + detail.args;
-    window.dispatchEvent(new CustomEvent('velmor:call', { detail: head + args }));
+    velmorBridgePost(detail.command, detail.args, (answer) => resolve(JSON.parse(answer)));
   });
 }
 </script>)";
@@ -130,6 +118,46 @@ TEST_F(VelmorBridgeE2E, ArgumentsWithALoneSurrogateAreRefusedAndChangeNothing) {
   EXPECT_EQ((*r)["absent"]["ok"], "linux");
   EXPECT_EQ((*r)["command_not_text"]["error"], "malformed bridge call");
   EXPECT_EQ((*r)["no_command"]["error"], "malformed bridge call");
+}
+
+// An entry point speaks for its own document only. A page of another origin
+// keeps its frame's entry point and bridge, moves the frame to the chat
+// origin and calls through both: neither gets a grant, while the chat
+// document in the frame keeps its own.
+TEST_F(VelmorBridgeE2E, AnEntryPointKeptPastItsDocumentGetsNoGrant) {
+  const std::string other = "http://localhost:" + std::to_string(kChatPort);
+  const std::string chat = "http://127.0.0.1:" + std::to_string(kChatPort);
+  chat_.page("/index.html", page("<iframe src=\"" + other + "/outer.html\"></iframe>"));
+  chat_.page("/outer.html", page(R"(<iframe id="inner" src="/inner.html"></iframe>
+<script>
+const inner = document.getElementById('inner');
+const within = (ms, promise) =>
+  Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve({ pending: true }), ms))]);
+inner.addEventListener('load', () => {
+  const post = inner.contentWindow.velmorBridgePost;
+  const call = inner.contentWindow.velmor.call;
+  inner.addEventListener('load', async () => {
+    const r = {};
+    r.post = await within(3000, new Promise((resolve) =>
+      post('plugin:window|title', '{}', (answer) => resolve(JSON.parse(answer)))));
+    r.call = await within(3000, call('plugin:window|title').then((ok) => ({ ok }), (error) => ({ error })));
+    report('stale', r);
+  }, { once: true });
+  inner.src = ')" + chat + R"(/target.html';
+}, { once: true });
+</script>)"));
+  chat_.page("/inner.html", page("<p>inner</p>"));
+  chat_.page("/target.html", page(R"(<script>
+(async () => { report('target', { title: await outcome('plugin:window|title') }); })();
+</script>)"));
+  start();
+  auto target = chat_.result("target", kWait);
+  auto stale = chat_.result("stale", kWait);
+  ASSERT_TRUE(target && stale) << process_->stderr_text();
+  EXPECT_EQ((*target)["title"]["ok"], "velmor");
+  EXPECT_EQ((*stale)["post"],
+            (JsonValue{{"error", "Command plugin:window|title not allowed by ACL"}}));
+  EXPECT_FALSE((*stale)["call"].contains("ok")) << (*stale)["call"];
 }
 
 // A sandboxed frame served from the chat origin has an opaque origin: no

@@ -104,24 +104,16 @@ report('members', {
   EXPECT_EQ((*r)["kept"], true) << "a page cannot replace window.velmor";
 }
 
-// Calls sent past window.velmor, straight to the relay, as a hostile page can.
+// Calls sent past window.velmor, straight to the shell's entry point, as a
+// hostile page can.
 TEST_F(VelmorE2E, BridgeRefusesMalformedCallsAndKeepsAnswering) {
   chat_.page("/index.html", page(R"(<script>
-let nextId = 1000;
 function raw(detail) {
-  const id = nextId++;
   return new Promise((resolve) => {
-    const listener = (event) => {
-      const lineEnd = event.detail.indexOf('\n');
-      if (Number(event.detail.slice(0, lineEnd)) !== id) return;
-      window.removeEventListener('velmor:reply', listener);
-      const reply = JSON.parse(event.detail.slice(lineEnd + 1));
+    velmorBridgePost(detail.command, detail.args, (answer) => {
+      const reply = JSON.parse(answer);
       resolve('error' in reply ? '0' + reply.error : '1' + JSON.stringify(reply.ok));
-    };
-    window.addEventListener('velmor:reply', listener);
-    const head = JSON.stringify([id, detail.command]);
-    const args = detail.args === undefined ? '' : '\n' + detail.args;
-    window.dispatchEvent(new CustomEvent('velmor:call', { detail: head + args }));
+    });
   });
 }
 const send = (command, args) => raw({ command, args });

@@ -1,5 +1,6 @@
-// The relay's messages read from real JavaScript values, and the answers
-// written back, with texts that a line-based or C-string reading would cut.
+// A page's call from real JavaScript values as the web process module sends
+// it, read back by the shell, and the answers written back: texts that a
+// line-based or C-string reading would cut, and strings UTF-8 cannot hold.
 
 #include "platform/shell/bridge_message.hpp"
 
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell/bridge_protocol.hpp"
 #include "platform/shell/g_owned.hpp"
+#include "platform/shell/web_process/bridge_call_parameters.hpp"
 
 namespace velmor {
 namespace {
@@ -25,27 +28,11 @@ class BridgeMessage : public ::testing::Test {
     return value;
   }
 
-  // A message whose command is the JavaScript expression `command`.
+  // A call whose command and arguments are the JavaScript expressions given.
   Result<BridgeCall> read(const std::string& command, const std::string& args = "'{}'") {
-    return read_bridge_message(
-        evaluate("({url: 'https://chat.test/a', origin: 'https://chat.test', "
-                 "command: " +
-                 command + ", args: " + args + "})"));
-  }
-
-  // Whether the JavaScript expression `check` holds for `r`, the answer that
-  // the reply value's JSON text holds.
-  bool holds(JSCValue* reply, const std::string& check) {
-    if (!jsc_value_is_string(reply)) return false;
-    jsc_context_set_value(js_, "reply", reply);
-    return jsc_value_to_boolean(
-        evaluate("(() => { const r = JSON.parse(reply); return " + check + "; })()"));
-  }
-
-  // A message in the relay's text form: the head line, then `args`, both
-  // JavaScript expressions.
-  Result<BridgeCall> read_text(const std::string& head, const std::string& args) {
-    return read_bridge_message(evaluate("JSON.stringify(" + head + ") + '\\n' + " + args));
+    g_autoptr(GVariant) parameters = g_variant_ref_sink(bridge_call_parameters(
+        "https://chat.test/a", "https://chat.test", evaluate(command), evaluate(args)));
+    return read_bridge_message(parameters);
   }
 
   JSCContext* js_ = jsc_context_new();
@@ -59,6 +46,7 @@ TEST_F(BridgeMessage, KeysArriveExactlyAsThePageWroteThem) {
   };
   const Case cases[] = {
       {"'plugin:os|arch'", "plugin:os|arch"},
+      {"''", ""},
       {"'plugin:os|arch\\nzzz'", "plugin:os|arch\nzzz"},
       {"'plugin:os|arch\\rzzz'", "plugin:os|arch\rzzz"},
       {"'plugin:os|arch\\u0000zzz'", std::string("plugin:os|arch\0zzz", 18)},
@@ -76,14 +64,25 @@ TEST_F(BridgeMessage, KeysArriveExactlyAsThePageWroteThem) {
   }
 }
 
-TEST_F(BridgeMessage, ArgumentsTextKeepsWhatJsonStringifyWrote) {
-  auto call = read("'plugin:os|arch'", "JSON.stringify({a: 'x\\ud800\\u0000y'})");
-  ASSERT_TRUE(call);
-  EXPECT_EQ(call->args_json, R"({"a":"x\ud800\u0000y"})");
-  for (const char* none : {"undefined", "null"}) {
-    auto without = read("'plugin:os|arch'", none);
-    ASSERT_TRUE(without) << none;
-    EXPECT_EQ(without->args_json, "") << none;
+TEST_F(BridgeMessage, ArgumentsTextArrivesExactly) {
+  struct Case {
+    const char* js;
+    std::string args_json;
+  };
+  const Case cases[] = {
+      {"JSON.stringify({a: 'x\\ud800\\u0000y'})", R"({"a":"x\ud800\u0000y"})"},
+      {"'{\"a\":\"\\ufffd\\n\\u0000\"}\\n{}'",
+       "{\"a\":\"" + kReplacement + "\n" + std::string(1, '\0') + "\"}\n{}"},
+      {"JSON.stringify({v: 'x\\u2028y\\ud83d\\ude00'})",
+       "{\"v\":\"x\xE2\x80\xA8y\xF0\x9F\x98\x80\"}"},
+      {"''", ""},
+      {"undefined", ""},
+      {"null", ""},
+  };
+  for (const Case& c : cases) {
+    auto call = read("'plugin:os|arch'", c.js);
+    ASSERT_TRUE(call) << c.js;
+    EXPECT_EQ(call->args_json, c.args_json) << c.js;
   }
 }
 
@@ -101,6 +100,7 @@ TEST_F(BridgeMessage, LoneSurrogatesAreRefusedWithTheirIndex) {
       {"'\\udc00'", "'{}'", "the command holds a lone surrogate (U+DC00) at index 0"},
       {"'\\u00e9\\ud83d\\ude00\\u0000\\udbff\\udbff'", "'{}'",
        "the command holds a lone surrogate (U+DBFF) at index 4"},
+      {"'\\ufffd\\ud800'", "'{}'", "the command holds a lone surrogate (U+D800) at index 1"},
       {"'plugin:os|arch'", "'{\"a\":\"x\\ud800\"}'",
        "the arguments hold a lone surrogate (U+D800) at index 7 of their text"},
       {"'plugin:os|arch'", "'{\"a\":\"\\udfff'",
@@ -113,69 +113,60 @@ TEST_F(BridgeMessage, LoneSurrogatesAreRefusedWithTheirIndex) {
   }
 }
 
-TEST_F(BridgeMessage, TextFormCarriesTheCallExactly) {
+TEST_F(BridgeMessage, ValuesThatAreNoStringsAreMalformed) {
   struct Case {
     const char* command;
     const char* args;
-    std::string key;
-    std::string args_json;
   };
   const Case cases[] = {
-      {"'plugin:os|arch'", "'{}'", "plugin:os|arch", "{}"},
-      {"'plugin:os|arch\\nzzz\\u0000'", "''", std::string("plugin:os|arch\nzzz\0", 19), ""},
-      {"'plugin:os|arch\\ufffd'", "'{\"a\":\"\\ufffd\\n\\u0000\"}\\n{}'",
-       "plugin:os|arch" + kReplacement,
-       "{\"a\":\"" + kReplacement + "\n" + std::string(1, '\0') + "\"}\n{}"},
-      {"'\\u2028\\ud83d\\ude00'", "JSON.stringify({v: 'x\\u2028y'})",
-       "\xE2\x80\xA8\xF0\x9F\x98\x80", "{\"v\":\"x\xE2\x80\xA8y\"}"},
+      {"undefined", "'{}'"},        {"null", "'{}'"},          {"5", "'{}'"}, {"({})", "'{}'"},
+      {"'plugin:os|arch'", "({})"}, {"'plugin:os|arch'", "5"},
   };
   for (const Case& c : cases) {
-    auto call = read_text(
-        std::string("{url: 'https://chat.test/a', origin: 'null', command: ") + c.command + "}",
-        c.args);
-    ASSERT_TRUE(call) << c.command << " " << c.args;
-    EXPECT_EQ(call->key, c.key) << c.command;
-    EXPECT_EQ(call->args_json, c.args_json) << c.args;
-    EXPECT_EQ(call->frame_url, "https://chat.test/a");
-    EXPECT_EQ(call->frame_origin, "null");
-  }
-}
-
-TEST_F(BridgeMessage, OtherShapesAreMalformed) {
-  const char* messages[] = {
-      "'plugin:os|arch'",
-      "null",
-      "({url: 'https://chat.test/', origin: 'https://chat.test', args: '{}'})",
-      "({url: 'https://chat.test/', origin: 'https://chat.test', command: 5})",
-      "({url: 'https://chat.test/', origin: 'https://chat.test', command: 'c', args: {}})",
-      "({url: 'https://chat.test/', command: 'c'})",
-      "({origin: 'https://chat.test', command: 'c'})",
-      "5",
-      "'{\"url\":\"https://chat.test/\",\"origin\":\"https://chat.test\",\"command\":\"c\"}'",
-      "'{\"url\":\"https://chat.test/\",\"origin\":\"https://chat.test\"}\\n{}'",
-      "'{\"url\":\"https://chat.test/\",\"origin\":5,\"command\":\"c\"}\\n{}'",
-      "'[\"https://chat.test/\",\"https://chat.test\",\"c\"]\\n{}'",
-      "'{\"url\":\"https://chat.test/\",\"origin\":\"https://chat.test\",\"command\":\"c\"\\n{}'",
-  };
-  for (const char* message : messages) {
-    auto call = read_bridge_message(evaluate(message));
-    ASSERT_FALSE(call) << message;
+    auto call = read(c.command, c.args);
+    ASSERT_FALSE(call) << c.command << " " << c.args;
     EXPECT_EQ(call.error().message(), "malformed bridge call");
   }
 }
 
+TEST_F(BridgeMessage, ParametersOfAnotherShapeAreMalformed) {
+  const char* texts[] = {
+      "('https://chat.test/', 'https://chat.test', byte 0x74, b'c', byte 0x74)",
+      "('https://chat.test/', 'https://chat.test', byte 0x74, b'c', byte 0x74, b'{}', 1)",
+      "('https://chat.test/', 'https://chat.test', byte 0x3f, b'c', byte 0x74, b'{}')",
+      "('https://chat.test/', 'https://chat.test', byte 0x74, b'c', byte 0x3f, b'{}')",
+      "('https://chat.test/', 'https://chat.test', byte 0x74, [byte 0xff], byte 0x74, b'{}')",
+      "('https://chat.test/', 'https://chat.test', byte 0x6a, b'5', byte 0x74, b'{}')",
+      "('https://chat.test/', 'https://chat.test', byte 0x6a, b'\"a', byte 0x74, b'{}')",
+  };
+  for (const char* text : texts) {
+    g_autoptr(GVariant) parameters = g_variant_parse(nullptr, text, nullptr, nullptr, nullptr);
+    ASSERT_NE(parameters, nullptr) << text;
+    auto call = read_bridge_message(parameters);
+    ASSERT_FALSE(call) << text;
+    EXPECT_EQ(call.error().message(), "malformed bridge call") << text;
+  }
+  auto none = read_bridge_message(nullptr);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message(), "malformed bridge call");
+}
+
 TEST_F(BridgeMessage, AnswersCarryResultsAndErrorTextsExactly) {
-  JSCValue* ok = bridge_reply_value(js_, JsonValue{{"n", 7}, {"s", "a\nb"}});
-  values_.emplace_back(ok);
-  EXPECT_TRUE(holds(ok, "!('error' in r) && r.ok.n === 7 && r.ok.s === 'a\\nb'"));
+  auto answer_text = [](const Result<JsonValue>& result) {
+    g_autoptr(GVariant) bytes = g_variant_ref_sink(bridge_answer_bytes(result));
+    gsize size = 0;
+    const void* data = g_variant_get_fixed_array(bytes, &size, 1);
+    return std::string(static_cast<const char*>(data), size);
+  };
+  auto ok = read_json(answer_text(JsonValue{{"n", 7}, {"s", "a\nb"}}));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(*ok, (JsonValue{{"ok", {{"n", 7}, {"s", "a\nb"}}}}));
 
   constexpr char kText[] = "Command plugin:os|arch\r\n\0zzz not allowed by ACL";
-  std::string text(kText, sizeof kText - 1);
-  JSCValue* error = bridge_reply_value(js_, ErrorValue(text));
-  values_.emplace_back(error);
-  EXPECT_TRUE(holds(error,
-                    "!('ok' in r) && r.error === "
-                    "'Command plugin:os|arch\\r\\n\\u0000zzz not allowed by ACL'"));
+  const std::string text(kText, sizeof kText - 1);
+  auto error = read_json(answer_text(ErrorValue(text)));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, (JsonValue{{"error", text}}));
 }
 
 }  // namespace
