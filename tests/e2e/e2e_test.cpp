@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -391,6 +392,21 @@ TEST_F(VelmorE2E, MissingDisplayStopsStartUp) {
   EXPECT_EQ(process.wait_exit(kWait), 101);
   EXPECT_EQ(process.stderr_text(),
             "error while building the application: cannot open the display\n");
+}
+
+// The program copied without the module its web views load for the bridge.
+TEST_F(VelmorE2E, MissingBridgeModuleStopsStartUp) {
+  const std::filesystem::path bin = dir_.path() / "alone" / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(VELMOR_E2E_PROGRAM, bin / "velmor");
+  VelmorProcess process(bin / "velmor", dir_.path() / "stderr.txt");
+  EXPECT_EQ(process.wait_exit(kWait), 101);
+  const auto module = std::filesystem::canonical(bin).parent_path() / "lib/velmor/web-extensions" /
+                      "libvelmor-bridge.so";
+  EXPECT_EQ(process.stderr_text(),
+            "error while building the application: the bridge's web "
+            "process module " +
+                module.string() + " is missing\n");
 }
 
 }  // namespace

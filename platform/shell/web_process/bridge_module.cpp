@@ -65,7 +65,8 @@ CallingDocument calling_document(WebKitFrame* frame) {
 void answer(JSCValue* on_answer, GBytes* text) {
   JSCContext* context = jsc_value_get_context(on_answer);
   g_autoptr(JSCValue) value = jsc_value_new_string_from_bytes(context, text);
-  g_autoptr(JSCValue) result = jsc_value_function_call(on_answer, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+  g_autoptr(JSCValue) result =
+      jsc_value_function_call(on_answer, JSC_TYPE_VALUE, value, G_TYPE_NONE);
   jsc_context_clear_exception(context);
 }
 
@@ -95,8 +96,8 @@ void post(GPtrArray* arguments, gpointer data) {
 
   g_autoptr(WebKitFrame) frame = static_cast<WebKitFrame*>(g_weak_ref_get(&entry->frame));
   const CallingDocument document = calling_document(frame);
-  GVariant* parameters = velmor::bridge_call_parameters(document.url.c_str(),
-                                                        document.origin.c_str(), command, args);
+  GVariant* parameters =
+      velmor::bridge_call_parameters(document.url.c_str(), document.origin.c_str(), command, args);
   webkit_web_page_send_message_to_view(
       page, webkit_user_message_new(velmor::kBridgeCallMessage, parameters), nullptr, on_reply,
       g_object_ref(on_answer));
