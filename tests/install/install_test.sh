@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # install_test.sh <cmake> <build folder> <uninstall command>
-# Installs the build into a prefix under a private home whose bin folder is not
-# on PATH, next to another application's files; checks the desktop entry,
-# opens velmor://test/path through GIO and expects the installed program with
-# that link as its argument; uninstalls and expects only the other
-# application's files to remain.
+# Installs the build (the program and its bridge module) into a prefix under a
+# private home whose bin folder is not on PATH, next to another application's
+# files; checks the desktop entry, opens velmor://test/path through GIO and
+# expects the installed program with that link as its argument; uninstalls
+# and expects only the other application's files to remain.
 set -euo pipefail
 cmake="$1" build="$2" uninstall="$3"
 
@@ -81,4 +81,5 @@ command -v gtk-update-icon-cache >/dev/null && expected+=("$data/icons/hicolor/i
 left="$(find "$HOME" -type f | sort)"
 [ "$left" = "$(printf '%s\n' "${expected[@]}" | sort)" ] || fail "left after uninstall:"$'\n'"$left"
 ! grep -rqs velmor "$data/applications" || fail "the desktop cache still names velmor"
+[ ! -e "$prefix/lib/velmor" ] || fail "the bridge module's folder is left: $prefix/lib/velmor"
 echo "installed, opened $link, uninstalled"
