@@ -24,19 +24,36 @@
     listener.handler({ event: message.event, id: message.id, payload: message.payload });
   });
 
+  // A page in the back-forward cache runs none of its code: the answers that
+  // arrive while it is there settle once it is shown again.
+  let held = null;
+  const settleHeld = () => {
+    const answers = held;
+    held = null;
+    for (const settle of answers ?? []) settle();
+  };
+  window.addEventListener('pagehide', (event) => {
+    if (event.isTrusted && event.persisted) held ??= [];
+  });
+
   // The shell drops a page's listeners when another page replaces it; a page
   // restored from the back-forward cache registers its listeners again.
   window.addEventListener('pageshow', (event) => {
     if (!event.isTrusted || !event.persisted) return;
+    setTimeout(settleHeld);
     for (const number of handlers.keys()) register(number).catch(() => {});
   });
 
   function call(command, args = {}) {
     return new Promise((resolve, reject) => {
       post(String(command), JSON.stringify(args), (text) => {
-        const answer = parse(text);
-        if ('error' in answer) reject(answer.error);
-        else resolve(answer.ok);
+        const settle = () => {
+          const answer = parse(text);
+          if ('error' in answer) reject(answer.error);
+          else resolve(answer.ok);
+        };
+        if (held) held.push(settle);
+        else settle();
       });
     });
   }

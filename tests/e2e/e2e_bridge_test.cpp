@@ -131,16 +131,14 @@ TEST_F(VelmorBridgeE2E, AnEntryPointKeptPastItsDocumentGetsNoGrant) {
   chat_.page("/outer.html", page(R"(<iframe id="inner" src="/inner.html"></iframe>
 <script>
 const inner = document.getElementById('inner');
-const within = (ms, promise) =>
-  Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve({ pending: true }), ms))]);
 inner.addEventListener('load', () => {
   const post = inner.contentWindow.velmorBridgePost;
   const call = inner.contentWindow.velmor.call;
   inner.addEventListener('load', async () => {
     const r = {};
-    r.post = await within(3000, new Promise((resolve) =>
-      post('plugin:window|title', '{}', (answer) => resolve(JSON.parse(answer)))));
-    r.call = await within(3000, call('plugin:window|title').then((ok) => ({ ok }), (error) => ({ error })));
+    r.post = await new Promise((resolve) =>
+      post('plugin:window|title', '{}', (answer) => resolve(JSON.parse(answer))));
+    r.call = await call('plugin:window|title').then((ok) => ({ ok }), (error) => ({ error }));
     report('stale', r);
   }, { once: true });
   inner.src = ')" + chat + R"(/target.html';
@@ -157,7 +155,44 @@ inner.addEventListener('load', () => {
   EXPECT_EQ((*target)["title"]["ok"], "velmor");
   EXPECT_EQ((*stale)["post"],
             (JsonValue{{"error", "Command plugin:window|title not allowed by ACL"}}));
-  EXPECT_FALSE((*stale)["call"].contains("ok")) << (*stale)["call"];
+  EXPECT_EQ((*stale)["call"],
+            (JsonValue{{"error", "Command plugin:window|title not allowed by ACL"}}));
+}
+
+// A page in the back-forward cache runs none of its code: an answer that
+// arrives while it is there settles once the page is shown again.
+TEST_F(VelmorBridgeE2E, AnAnswerWaitsWhileItsPageIsInTheBackForwardCache) {
+  chat_.page("/index.html", page(R"(<script>
+const log = [];
+let shown = true;
+const reportWhenBothIn = () => {
+  if (log.some((entry) => entry.startsWith('answer')) && log.includes('pageshow')) report('bfcache', log);
+};
+window.addEventListener('pagehide', (event) => {
+  if (!event.persisted) return;
+  shown = false;
+  log.push('pagehide');
+  velmor.call('plugin:window|title').then((title) => {
+    log.push('answer ' + (shown ? 'shown ' : 'cached ') + title);
+    reportWhenBothIn();
+  });
+});
+window.addEventListener('pageshow', (event) => {
+  if (!event.persisted) return;
+  shown = true;
+  log.push('pageshow');
+  reportWhenBothIn();
+});
+window.addEventListener('load', () => setTimeout(() => { location.href = '/second.html'; }));
+</script>)"));
+  chat_.page("/second.html", page(R"(<script>
+window.addEventListener('load', () => setTimeout(() => report('second', {}).then(() => history.back())));
+</script>)"));
+  start();
+  ASSERT_TRUE(chat_.result("second", kWait)) << process_->stderr_text();
+  auto r = chat_.result("bfcache", kWait);
+  ASSERT_TRUE(r) << process_->stderr_text();
+  EXPECT_EQ(*r, (JsonValue{"pagehide", "pageshow", "answer shown velmor"}));
 }
 
 // A sandboxed frame served from the chat origin has an opaque origin: no
