@@ -6,15 +6,13 @@
 #include "config/app_context.hpp"
 #include "platform/acl/command_access.hpp"
 #include "platform/acl/command_key.hpp"
+#include "platform/shell/bridge_protocol.hpp"
 #include "platform/shell/main_thread.hpp"
 #include "platform/shell/shell_state.hpp"
 
 namespace velmor {
 
 namespace {
-
-// How the engine serialises an opaque origin.
-constexpr std::string_view kOpaqueOrigin = "null";
 
 // Runs `reply` on the main thread at most once, whichever thread answers.
 // The reply is released on the main thread too, whichever thread lets the

@@ -14,10 +14,10 @@ namespace velmor {
 
 // The call the parameters carry, every text exactly as the page wrote it; the
 // labels are left empty. Parameters of another shape, or a command or
-// arguments that are no string, are "malformed bridge call"; so is an address
-// or origin that is no UTF-8. A command or an arguments text that holds a lone
-// surrogate, which UTF-8 cannot hold, is the error that says where: "the
-// command holds a lone surrogate (U+D800) at index 14".
+// arguments that are no string, are "malformed bridge call". A command or an
+// arguments text that holds a lone surrogate, which UTF-8 cannot hold, is the
+// error that says where: "the command holds a lone surrogate (U+D800) at
+// index 14".
 Result<BridgeCall> read_bridge_message(GVariant* parameters);
 
 // The answer as the reply's bytes: the JSON text {"ok": result} or {"error": text}.

@@ -28,9 +28,9 @@ inline constexpr char kJsonLiteralForm = 'j';
 inline constexpr char kAbsentForm = 'n';
 inline constexpr char kNotAStringForm = 'x';
 
-// What a document that is no longer its frame's own gets as its address and
-// origin: no address, an opaque origin.
-inline constexpr char kGoneDocumentOrigin[] = "null";
+// How the engine serialises an opaque origin. The shell grants such a
+// caller nothing; the module gives it to a document that its frame has left.
+inline constexpr char kOpaqueOrigin[] = "null";
 
 inline constexpr char kBridgeWorld[] = "velmor-bridge";
 

@@ -1,7 +1,7 @@
-# cmake --install: the program, its bridge module, its icons and a desktop entry that registers
-# the velmor: scheme. Unless installing into a staging folder (DESTDIR), the
-# install refreshes the desktop and icon caches when their tools are present.
-include(GNUInstallDirs)
+# cmake --install: the program, its bridge module, its icons and a desktop
+# entry that registers the velmor: scheme. Unless installing into a staging
+# folder (DESTDIR), the install refreshes the desktop and icon caches when
+# their tools are present.
 
 install(TARGETS velmor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 get_property(bridge_module_dir GLOBAL PROPERTY velmor_bridge_module_dir)

@@ -125,9 +125,8 @@ TEST_F(VelmorBridgeE2E, ArgumentsWithALoneSurrogateAreRefusedAndChangeNothing) {
 // origin and calls through both: neither gets a grant, while the chat
 // document in the frame keeps its own.
 TEST_F(VelmorBridgeE2E, AnEntryPointKeptPastItsDocumentGetsNoGrant) {
-  const std::string other = "http://localhost:" + std::to_string(kChatPort);
-  const std::string chat = "http://127.0.0.1:" + std::to_string(kChatPort);
-  chat_.page("/index.html", page("<iframe src=\"" + other + "/outer.html\"></iframe>"));
+  chat_.page("/index.html",
+             page("<iframe src=\"" + chat_host("localhost") + "/outer.html\"></iframe>"));
   chat_.page("/outer.html", page(R"(<iframe id="inner" src="/inner.html"></iframe>
 <script>
 const inner = document.getElementById('inner');
@@ -141,7 +140,8 @@ inner.addEventListener('load', () => {
     r.call = await call('plugin:window|title').then((ok) => ({ ok }), (error) => ({ error }));
     report('stale', r);
   }, { once: true });
-  inner.src = ')" + chat + R"(/target.html';
+  inner.src = ')" + chat_host("127.0.0.1") +
+                                 R"(/target.html';
 }, { once: true });
 </script>)"));
   chat_.page("/inner.html", page("<p>inner</p>"));

@@ -22,6 +22,12 @@ namespace velmor::testing {
 inline constexpr int kChatPort = VELMOR_E2E_CHAT_PORT;
 inline constexpr std::chrono::seconds kWait{300};  // a guard against hanging only
 
+// The test server's address under another host name: another origin, or the
+// chat origin itself with "127.0.0.1".
+inline std::string chat_host(const std::string& host) {
+  return "http://" + host + ":" + std::to_string(kChatPort);
+}
+
 // Scenario helpers every page gets: report(name, value) posts to the server;
 // outcome(command, args) gives {ok: result} or {error: text};
 // report_when_answered(name) reports once the program has answered a call

@@ -271,9 +271,6 @@ INSTANTIATE_TEST_SUITE_P(
 // a wildcard rule, load in the window; the guarded one reaches neither the
 // server nor the window.
 TEST_F(GuardE2E, AllowedHostsLoadInTheWindow) {
-  auto chat_host = [](const std::string& host) {
-    return "http://" + host + ":" + std::to_string(kChatPort);
-  };
   const std::string blocked = chat_host("blocked.nav.localhost") + "/blocked.html";
   chat_.page("/index.html", "<!doctype html><script>location.href = '" +
                                 chat_host("ok.nav.localhost") + "/ok.html';</script>");

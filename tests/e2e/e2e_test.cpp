@@ -20,10 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string chat_host(const std::string& host) {
-  return "http://" + host + ":" + std::to_string(kChatPort);
-}
-
 class VelmorE2E : public ProgramTest {};
 
 TEST_F(VelmorE2E, BridgeAnswersAllowedRefusedAndMissingCommands) {

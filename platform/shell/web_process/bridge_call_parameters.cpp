@@ -9,7 +9,8 @@ namespace velmor {
 
 namespace {
 
-// The UTF-16 length of UTF-8 text.
+// The UTF-16 length of UTF-8 text. The module links none of the program's
+// libraries, so it counts for itself.
 std::size_t utf16_length(const char* text, std::size_t size) {
   std::size_t units = 0;
   for (std::size_t i = 0; i < size; ++i) {

@@ -7,8 +7,6 @@
 
 #include <webkit2/webkit-web-extension.h>
 
-#include <cstddef>
-#include <cstring>
 #include <string>
 
 #include "platform/shell/bridge_protocol.hpp"
@@ -46,7 +44,7 @@ std::string read_text(JSCValue* object, const char* name) {
 
 struct CallingDocument {
   std::string url;
-  std::string origin = velmor::kGoneDocumentOrigin;
+  std::string origin = velmor::kOpaqueOrigin;
 };
 
 // The address and origin of the frame's document, when the running entry
